@@ -1,0 +1,7 @@
+#pragma once
+// Fixed numbers of the system, shared by the portable core and the platform layer.
+
+constexpr unsigned short UDP_PORT = 9999;   // discovery beacons
+constexpr unsigned short TCP_PORT = 8888;   // transfer stream
+constexpr unsigned short HTTP_PORT = 8080;  // download server
+constexpr int BUF_SIZE = 8192;              // chunk size on every data path

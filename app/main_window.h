@@ -1,0 +1,20 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+constexpr char MAIN_WINDOW_CLASS[] = "FileTransferClass";
+constexpr int MAIN_WINDOW_WIDTH = 500;   // outer size, frame and caption included
+constexpr int MAIN_WINDOW_HEIGHT = 380;
+constexpr DWORD MAIN_WINDOW_STYLE = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Creates the ten child controls of the main window and keeps five handles.
+void InitControls(HWND window);
+
+// Appends a full path to the file list; duplicates are allowed.
+void AddFileToList(const std::string& path);
+
+// The Add-files command: the Open dialog, then its choice added to the list.
+void ShowAddFilesDialog(HWND window);

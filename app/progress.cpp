@@ -1,0 +1,46 @@
+#include "app/progress.h"
+
+#include <chrono>
+
+#include "app/progress_calc.h"
+#include "app/shared_state.h"
+#include <commctrl.h>
+#include "app/texts.h"
+
+int64_t SteadyClockNs()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+ProgressClock g_progressClock = SteadyClockNs;
+
+static SpeedSample s_speedSample;
+
+void UpdateProgress(uint64_t total, uint64_t current)
+{
+    if (total == 0) return;
+    SendMessageA(g_hProgress, PBM_SETPOS, ProgressPosition(total, current), 0);
+    double mbPerSecond = 0;
+    if (TakeSpeedReading(s_speedSample, current, g_progressClock(), mbPerSecond)) {
+        SetWindowTextA(g_hStaticSpeed, FormatSpeedLabel(mbPerSecond).c_str());
+    }
+}
+
+void BeginTransferProgress(uint64_t total)
+{
+    g_totalBytes = total;
+    g_sentBytes = 0;
+    SendMessageA(g_hProgress, PBM_SETRANGE, 0, MAKELPARAM(0, PROGRESS_RANGE));
+    RestartSpeedSample(s_speedSample, g_progressClock());
+    UpdateProgress(total, 0);
+}
+
+void OnTransferDone()
+{
+    g_bTransferring = false;
+    SetWindowTextA(g_hStaticSpeed, TXT_SPEED_IDLE);
+    SendMessageA(g_hProgress, PBM_SETPOS, PROGRESS_RANGE, 0);
+    EnableWindow(g_hBtnSend, TRUE);
+    MessageBoxA(g_hMainWnd, TXT_TRANSFER_COMPLETE, TXT_NOTICE_TITLE, MB_OK);
+}

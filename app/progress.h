@@ -1,0 +1,21 @@
+#pragma once
+// The transfer progress display: bar, speed label, Send button, completion.
+// Window thread only.
+#include <windows.h>
+
+#include <cstdint>
+
+// Moves the bar to current/total and, when due, refreshes the speed label.
+void UpdateProgress(uint64_t total, uint64_t current);
+
+// Prepares counters and display for a new batch of `total` bytes.
+void BeginTransferProgress(uint64_t total);
+
+// The end of a batch: label reset, bar full, Send enabled, completion box.
+void OnTransferDone();
+
+// The steady clock the speed readings use, in nanoseconds. Tests replace it
+// to check the millisecond rule and the speed figure without sleeping.
+using ProgressClock = int64_t (*)();
+extern ProgressClock g_progressClock;
+int64_t SteadyClockNs();

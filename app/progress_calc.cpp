@@ -1,0 +1,44 @@
+#include "app/progress_calc.h"
+
+#include <cstdio>
+
+#include "app/texts.h"
+
+int ProgressPosition(uint64_t total, uint64_t current)
+{
+    const double fraction = static_cast<double>(current) / static_cast<double>(total);
+    const double thousandths = fraction * PROGRESS_RANGE;
+    // Counters shared by overlapping batches can run past the total; the bar
+    // would stop at its top anyway, and the cast must stay in range.
+    if (thousandths >= PROGRESS_RANGE) return PROGRESS_RANGE;
+    return static_cast<int>(thousandths);
+}
+
+void RestartSpeedSample(SpeedSample& sample, int64_t nowNs)
+{
+    sample.started = true;
+    sample.lastTimeNs = nowNs;
+    sample.lastBytes = 0;
+}
+
+bool TakeSpeedReading(SpeedSample& sample, uint64_t current, int64_t nowNs, double& mbPerSecond)
+{
+    if (!sample.started) {
+        sample.started = true;
+        sample.lastTimeNs = nowNs;
+    }
+    const double elapsed = static_cast<double>(nowNs - sample.lastTimeNs) / 1e9;
+    if (!(elapsed > 0.001)) return false;
+    const uint64_t moved = current - sample.lastBytes;
+    mbPerSecond = static_cast<double>(moved) / elapsed / 1048576.0;
+    sample.lastBytes = current;
+    sample.lastTimeNs = nowNs;
+    return true;
+}
+
+std::string FormatSpeedLabel(double mbPerSecond)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, TXT_SPEED_FORMAT, mbPerSecond);
+    return text;
+}

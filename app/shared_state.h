@@ -1,0 +1,66 @@
+#pragma once
+// The state that the whole program shares, and the private window messages
+// by which the workers report to the main window.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/constants.h"
+
+// Private window messages, all posted to g_hMainWnd.
+constexpr UINT WM_ACCEPT_REQUEST = WM_USER + 101;     // wParam: socket, lParam: _strdup'd sender address
+constexpr UINT WM_UPDATE_DEVICES = WM_USER + 102;     // device list changed
+constexpr UINT WM_TRANSFER_PROGRESS = WM_USER + 103;  // wParam: total bytes, lParam: bytes moved
+constexpr UINT WM_TRANSFER_DONE = WM_USER + 104;      // one batch has ended
+
+// Command IDs of the main window's controls.
+constexpr int ID_BTN_SEND = 1;
+constexpr int ID_BTN_ADD = 2;
+constexpr int ID_LIST_FILES = 3;
+constexpr int ID_COMBO_TARGET = 4;
+constexpr int ID_PROGRESS = 5;
+constexpr int ID_BTN_SMB = 6;
+
+extern HWND g_hMainWnd;
+extern HWND g_hListFiles;
+extern HWND g_hComboTarget;
+extern HWND g_hProgress;
+extern HWND g_hStaticSpeed;
+extern HWND g_hBtnSend;
+
+// The containers that detached workers may still read while the process
+// exits live on the heap and are never destroyed: no worker can meet a
+// destroyed container, whenever it notices that the program is ending.
+extern std::vector<std::string>& g_deviceList;
+extern CRITICAL_SECTION g_csDevices;
+
+extern HANDLE g_hAcceptEvent;
+extern std::atomic<int> g_acceptResult;
+extern std::string& g_acceptSenderIP;
+extern std::vector<std::string>& g_acceptFileNames;
+extern std::vector<uint64_t>& g_acceptFileSizes;
+
+extern bool g_bTransferring;  // window thread only
+extern std::atomic<uint64_t> g_totalBytes;
+extern std::atomic<uint64_t> g_sentBytes;
+
+extern std::atomic<SOCKET> g_listenSocket;
+extern std::atomic<bool> g_bRunning;
+extern std::atomic<bool> g_httpRunning;
+
+extern std::thread g_udpThread;
+extern std::thread g_tcpThread;
+extern std::thread g_httpThread;
+
+// Workers that use the device lock or the accept event count themselves in
+// here while they run; shutdown releases those two objects only once no
+// worker is left that could still touch them.
+extern std::atomic<int> g_workersUsingSharedObjects;
+
+// Clears g_bRunning and closes the TCP listening socket (once).
+void StopNetwork();

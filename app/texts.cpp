@@ -1,0 +1,38 @@
+// Source in UTF-8; compiled with -fexec-charset=CP936 (see app/CMakeLists.txt),
+// so every literal below is stored as code page 936 bytes.
+#include "app/texts.h"
+
+const char TXT_ERROR_TITLE[] = "Error";
+const char TXT_WSASTARTUP_FAILED[] = "WSAStartup failed";
+const char TXT_REGISTERCLASS_FAILED[] = "RegisterClass failed";
+const char TXT_CREATEWINDOW_FAILED[] = "CreateWindow failed";
+
+const char TXT_MAIN_TITLE[] = "文件传输 - 发送器";
+const char TXT_LABEL_FILES[] = "文件";
+const char TXT_BTN_ADD_FILES[] = "添加文件";
+const char TXT_LABEL_TARGET[] = "目标";
+const char TXT_SPEED_IDLE[] = "速度: 0.0 MB/s";
+const char TXT_SPEED_FORMAT[] = "速度: %.2f MB/s";
+const char TXT_HTTP_ADDRESS_FORMAT[] = "HTTP 下载地址: http://%s:%d/";
+const char TXT_BTN_SEND[] = "发送";
+const char TXT_BTN_SMB[] = "SMB投送";
+const char TXT_OPEN_FILTER[] = "All Files\0*.*\0";
+const unsigned TXT_OPEN_FILTER_SIZE = sizeof TXT_OPEN_FILTER;
+
+const char TXT_NOTICE_TITLE[] = "提示";
+const char TXT_ERROR_TITLE_CN[] = "错误";
+const char TXT_TRANSFER_COMPLETE[] = "文件传输完成！";
+const char TXT_CHOOSE_TARGET[] = "请选择目标设备";
+const char TXT_CHOOSE_FILES[] = "请选择要发送的文件";
+const char TXT_SOCKET_FAILED[] = "创建socket失败";
+const char TXT_CONNECT_FAILED[] = "连接目标失败，请确认目标设备在线";
+
+const char TXT_RECEIVE_CAPTION[] = "接收文件";
+const char TXT_RECEIVE_TITLE_BEFORE[] = "来自 ";
+const char TXT_RECEIVE_TITLE_AFTER[] = " 的文件传输请求";
+const char TXT_LABEL_SENDER[] = "发送方: ";
+const char TXT_LABEL_FILE_LIST[] = "文件列表:";
+const char TXT_BTN_YES[] = "是";
+const char TXT_BTN_NO[] = "否";
+
+const char TXT_PAGE_HEADING[] = "文件列表";

@@ -1,0 +1,83 @@
+# Helpers that every test directory uses. Four kinds of test:
+#   ft_native_test   GoogleTest on the portable core, host compiler, ASan+UBSan
+#   ft_fuzzer        libFuzzer target on the portable core (clang), run for a
+#                    bounded number of inputs as a test
+#   ft_win_test      GoogleTest linked with the platform layer, run under Wine
+#   ft_e2e_test      a Python script that drives the real program under Wine
+#
+# Windows tests need the test run's Wine environment (Xvfb, prefix,
+# persistent wineserver), set up once per run by the wine_env fixture.
+
+if(NOT TARGET gtest)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  set(FT_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+  add_subdirectory(${FT_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  if(FT_WINDOWS)
+    target_link_options(gtest_main INTERFACE ${FT_STATIC_LINK})
+  endif()
+endif()
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(FT_TESTENV_DIR ${CMAKE_BINARY_DIR}/testenv)
+
+function(ft_native_test name)
+  if(FT_WINDOWS)
+    return()
+  endif()
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE ft_core gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 120 LABELS native)
+endfunction()
+
+function(ft_fuzzer name)
+  if(FT_WINDOWS OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  add_executable(${name} ${ARGN})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ft_core)
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  # A bounded run inside the test suite; longer campaigns run the binary by hand.
+  add_test(NAME ${name} COMMAND ${name} -runs=${FT_FUZZ_RUNS} -max_len=4096 ${corpus})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
+endfunction()
+set(FT_FUZZ_RUNS 300000 CACHE STRING "Inputs each fuzzer tries during the test suite")
+
+function(ft_win_test name)
+  if(NOT FT_WINDOWS)
+    return()
+  endif()
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE ft_win gtest_main)
+  target_link_options(${name} PRIVATE ${FT_STATIC_LINK})
+  add_test(NAME ${name} COMMAND ${FT_WINE_RUN} $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS wine FIXTURES_REQUIRED wine_env)
+endfunction()
+
+# ft_e2e_test(name script [LOCKS lock...] [TIMEOUT seconds])
+# Tests that use the root network namespace's fixed ports take the lock
+# "host_ports"; tests on their own network namespaces need none.
+function(ft_e2e_test name script)
+  if(NOT FT_WINDOWS)
+    return()
+  endif()
+  cmake_parse_arguments(E2E "" "TIMEOUT" "LOCKS" ${ARGN})
+  if(NOT E2E_TIMEOUT)
+    set(E2E_TIMEOUT 600)
+  endif()
+  add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/${script})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${E2E_TIMEOUT}
+    LABELS e2e
+    FIXTURES_REQUIRED wine_env
+    ENVIRONMENT "FT_BUILD_DIR=${CMAKE_BINARY_DIR};FT_SOURCE_DIR=${CMAKE_SOURCE_DIR};FT_TESTENV_DIR=${FT_TESTENV_DIR};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/support;PYTHONDONTWRITEBYTECODE=1")
+  if(E2E_LOCKS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${E2E_LOCKS}")
+  endif()
+endfunction()

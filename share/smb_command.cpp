@@ -1,0 +1,4 @@
+#include "share/smb_command.h"
+
+// Placeholder until share publishing lands.
+void PublishSelectedFilesToShare(HWND) {}

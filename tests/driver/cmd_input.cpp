@@ -1,0 +1,217 @@
+// Commands that act on the program: lists, buttons, messages, message boxes
+// and the Open dialog.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+
+#include "tests/driver/driver_util.h"
+
+namespace {
+
+HWND Child(const std::string& parent, const std::string& id)
+{
+    return GetDlgItem(ParseHwnd(parent), static_cast<int>(ParseNumber(id)));
+}
+
+bool IsCombo(HWND control) { return WindowClass(control) == "ComboBox"; }
+
+// list-items HWND ID: entries of a list box or combo box, and which are selected.
+int ListItems(const std::vector<std::string>& a)
+{
+    if (a.size() < 2) return EXIT_USAGE;
+    const HWND list = Child(a[0], a[1]);
+    if (list == nullptr) return EXIT_NOT_FOUND;
+    const bool combo = IsCombo(list);
+    const LRESULT count = SendMessageA(list, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+    const LRESULT current = SendMessageA(list, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
+    std::printf("{\"current\":%lld,\"items\":[", static_cast<long long>(current));
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT length = SendMessageA(list, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0);
+        std::string text(static_cast<size_t>(length) + 1, '\0');
+        SendMessageA(list, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(&text[0]));
+        text.resize(static_cast<size_t>(length));
+        const bool selected = combo ? (i == current) : SendMessageA(list, LB_GETSEL, i, 0) > 0;
+        std::printf("%s{\"text\":\"%s\",\"selected\":%s}", i ? "," : "", Hex(text).c_str(), selected ? "true" : "false");
+    }
+    std::printf("]}\n");
+    return EXIT_OK;
+}
+
+// list-select HWND ID IDX...: selects exactly these entries of a multi-select list.
+int ListSelect(const std::vector<std::string>& a)
+{
+    if (a.size() < 2) return EXIT_USAGE;
+    const HWND list = Child(a[0], a[1]);
+    if (list == nullptr) return EXIT_NOT_FOUND;
+    SendMessageA(list, LB_SETSEL, FALSE, -1);
+    for (size_t i = 2; i < a.size(); ++i) SendMessageA(list, LB_SETSEL, TRUE, ParseNumber(a[i]));
+    return EXIT_OK;
+}
+
+// combo-select HWND ID IDX
+int ComboSelect(const std::vector<std::string>& a)
+{
+    if (a.size() < 3) return EXIT_USAGE;
+    const HWND combo = Child(a[0], a[1]);
+    if (combo == nullptr) return EXIT_NOT_FOUND;
+    SendMessageA(combo, CB_SETCURSEL, ParseNumber(a[2]), 0);
+    return EXIT_OK;
+}
+
+// command HWND ID: what a click on the button with that ID sends its parent,
+// posted so that a modal box it opens does not hold the driver.
+int Command(const std::vector<std::string>& a)
+{
+    if (a.size() < 2) return EXIT_USAGE;
+    const HWND window = ParseHwnd(a[0]);
+    const int id = static_cast<int>(ParseNumber(a[1]));
+    const HWND button = GetDlgItem(window, id);
+    return PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button))
+               ? EXIT_OK
+               : EXIT_NOT_FOUND;
+}
+
+// post HWND MSG WPARAM LPARAM / send HWND MSG WPARAM LPARAM (prints the result)
+int Post(const std::vector<std::string>& a)
+{
+    if (a.size() < 4) return EXIT_USAGE;
+    return PostMessageA(ParseHwnd(a[0]), static_cast<UINT>(ParseNumber(a[1])), static_cast<WPARAM>(ParseNumber(a[2])),
+                        static_cast<LPARAM>(ParseNumber(a[3])))
+               ? EXIT_OK
+               : EXIT_NOT_FOUND;
+}
+
+int Send(const std::vector<std::string>& a)
+{
+    if (a.size() < 4) return EXIT_USAGE;
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(ParseHwnd(a[0]), static_cast<UINT>(ParseNumber(a[1])), static_cast<WPARAM>(ParseNumber(a[2])),
+                             static_cast<LPARAM>(ParseNumber(a[3])), SMTO_NORMAL, 10000, &result))
+        return EXIT_NOT_FOUND;
+    std::printf("%lld\n", static_cast<long long>(result));
+    return EXIT_OK;
+}
+
+// msgbox [TIMEOUT_MS]: waits for a message box and describes it.
+int MsgBox(const std::vector<std::string>& a)
+{
+    const DWORD timeout = a.empty() ? 10000 : static_cast<DWORD>(ParseNumber(a[0]));
+    const HWND box = WaitFor(timeout, FindMessageBox);
+    if (box == nullptr) return EXIT_NOT_FOUND;
+    std::printf("{\"hwnd\":%lld,\"owner\":%lld,\"title\":\"%s\",\"text\":\"%s\",\"buttons\":[",
+                static_cast<long long>(reinterpret_cast<INT_PTR>(box)),
+                static_cast<long long>(reinterpret_cast<INT_PTR>(GetWindow(box, GW_OWNER))), Hex(WindowText(box)).c_str(),
+                Hex(WindowText(MessageBoxTextControl(box))).c_str());
+    bool first = true;
+    for (HWND c = GetWindow(box, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (WindowClass(c) != "Button" || !IsWindowVisible(c)) continue;
+        std::printf("%s%ld", first ? "" : ",", static_cast<long>(GetWindowLongPtrA(c, GWLP_ID)));
+        first = false;
+    }
+    std::printf("]}\n");
+    return EXIT_OK;
+}
+
+// msgbox-close HWND [ID]: presses a button of the box (IDOK by default) and
+// waits until the box is gone.
+int MsgBoxClose(const std::vector<std::string>& a)
+{
+    if (a.empty()) return EXIT_USAGE;
+    const HWND box = ParseHwnd(a[0]);
+    const int id = a.size() > 1 ? static_cast<int>(ParseNumber(a[1])) : IDOK;
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
+    return WaitFor(5000, [&]() -> HWND { return IsWindow(box) ? nullptr : box; }) ? EXIT_OK : EXIT_NOT_FOUND;
+}
+
+// no-msgbox MS: succeeds when no message box shows within MS milliseconds.
+int NoMsgBox(const std::vector<std::string>& a)
+{
+    const DWORD wait = a.empty() ? 1000 : static_cast<DWORD>(ParseNumber(a[0]));
+    const HWND box = WaitFor(wait, FindMessageBox);
+    if (box == nullptr) return EXIT_OK;
+    std::printf("{\"title\":\"%s\",\"text\":\"%s\"}\n", Hex(WindowText(box)).c_str(),
+                Hex(WindowText(MessageBoxTextControl(box))).c_str());
+    return EXIT_NOT_FOUND;
+}
+
+// wait-gone HWND [TIMEOUT_MS]
+int WaitGone(const std::vector<std::string>& a)
+{
+    if (a.empty()) return EXIT_USAGE;
+    const HWND w = ParseHwnd(a[0]);
+    const DWORD timeout = a.size() > 1 ? static_cast<DWORD>(ParseNumber(a[1])) : 10000;
+    return WaitFor(timeout, [&]() -> HWND { return IsWindow(w) ? nullptr : w; }) ? EXIT_OK : EXIT_NOT_FOUND;
+}
+
+HWND FindOpenDialog()
+{
+    for (HWND dialog : TopLevelWindows("#32770"))
+        if (GetDlgItem(dialog, 0x47C) != nullptr || GetDlgItem(dialog, 0x480) != nullptr) return dialog;
+    return nullptr;
+}
+
+void TypeIntoOpenDialog(HWND dialog, const std::string& text)
+{
+    HWND field = GetDlgItem(dialog, 0x47C);  // cmb13, the file name combo
+    if (field == nullptr) field = GetDlgItem(dialog, 0x480);
+    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+// open-dialog FOLDER_HEX NAME_HEX...: waits for the Open dialog, goes to the
+// folder, chooses the names (several as "a" "b" "c"), confirms, and waits
+// until the dialog is gone (exit 1 if it stays, e.g. with an error box).
+int OpenDialog(const std::vector<std::string>& a)
+{
+    if (a.size() < 2) return EXIT_USAGE;
+    const HWND dialog = WaitFor(10000, FindOpenDialog);
+    if (dialog == nullptr) return EXIT_NOT_FOUND;
+    TypeIntoOpenDialog(dialog, FromHex(a[0]));
+    Sleep(300);
+    std::string names;
+    if (a.size() == 2) {
+        names = FromHex(a[1]);
+    } else {
+        for (size_t i = 1; i < a.size(); ++i) names += (i > 1 ? " \"" : "\"") + FromHex(a[i]) + "\"";
+    }
+    TypeIntoOpenDialog(dialog, names);
+    return WaitFor(5000, [&]() -> HWND { return IsWindow(dialog) ? nullptr : dialog; }) ? EXIT_OK : EXIT_NOT_FOUND;
+}
+
+// open-dialog-cancel
+int OpenDialogCancel(const std::vector<std::string>&)
+{
+    const HWND dialog = WaitFor(10000, FindOpenDialog);
+    if (dialog == nullptr) return EXIT_NOT_FOUND;
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return WaitFor(5000, [&]() -> HWND { return IsWindow(dialog) ? nullptr : dialog; }) ? EXIT_OK : EXIT_NOT_FOUND;
+}
+
+// progress HWND ID: position and range of a progress bar.
+int Progress(const std::vector<std::string>& a)
+{
+    if (a.size() < 2) return EXIT_USAGE;
+    const HWND bar = Child(a[0], a[1]);
+    if (bar == nullptr) return EXIT_NOT_FOUND;
+    std::printf("{\"pos\":%lld,\"low\":%lld,\"high\":%lld}\n", static_cast<long long>(SendMessageA(bar, PBM_GETPOS, 0, 0)),
+                static_cast<long long>(SendMessageA(bar, PBM_GETRANGE, TRUE, 0)),
+                static_cast<long long>(SendMessageA(bar, PBM_GETRANGE, FALSE, 0)));
+    return EXIT_OK;
+}
+
+static RegisterCommand r1("list-items", "HWND ID", ListItems);
+static RegisterCommand r2("list-select", "HWND ID IDX...", ListSelect);
+static RegisterCommand r3("combo-select", "HWND ID IDX", ComboSelect);
+static RegisterCommand r4("command", "HWND ID", Command);
+static RegisterCommand r5("post", "HWND MSG WPARAM LPARAM", Post);
+static RegisterCommand r6("send", "HWND MSG WPARAM LPARAM", Send);
+static RegisterCommand r7("msgbox", "[TIMEOUT_MS]", MsgBox);
+static RegisterCommand r8("msgbox-close", "HWND [ID]", MsgBoxClose);
+static RegisterCommand r9("no-msgbox", "MS", NoMsgBox);
+static RegisterCommand r10("wait-gone", "HWND [TIMEOUT_MS]", WaitGone);
+static RegisterCommand r11("open-dialog", "FOLDER_HEX NAME_HEX...", OpenDialog);
+static RegisterCommand r12("open-dialog-cancel", "", OpenDialogCancel);
+static RegisterCommand r13("progress", "HWND ID", Progress);
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include "tests/driver/driver_util.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string FromHex(const std::string& hex)
+{
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::strtol(hex.substr(i, 2).c_str(), nullptr, 16));
+    return out;
+}
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+long long ParseNumber(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 0); }
+
+HWND ParseHwnd(const std::string& text) { return reinterpret_cast<HWND>(static_cast<INT_PTR>(ParseNumber(text))); }
+
+std::string WindowText(HWND window)
+{
+    const LRESULT length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    const LRESULT copied = SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(static_cast<size_t>(copied));
+    return text;
+}
+
+std::string WindowClass(HWND window)
+{
+    char name[256] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+HWND WaitFor(DWORD timeoutMs, const std::function<HWND()>& probe)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (HWND found = probe()) return found;
+        if (GetTickCount() - start >= timeoutMs) return nullptr;
+        Sleep(20);
+    }
+}
+
+std::vector<HWND> TopLevelWindows(const std::string& className)
+{
+    struct Search {
+        std::string className;
+        std::vector<HWND> found;
+    } search{className, {}};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            if (IsWindowVisible(window) && (s->className.empty() || WindowClass(window) == s->className))
+                s->found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND MessageBoxTextControl(HWND dialog)
+{
+    // Windows gives the text the ID 0xFFFF; Wine's template gives it 100.
+    if (HWND text = GetDlgItem(dialog, 0xFFFF)) return text;
+    return GetDlgItem(dialog, 100);
+}
+
+HWND FindMessageBox()
+{
+    for (HWND dialog : TopLevelWindows("#32770")) {
+        if (MessageBoxTextControl(dialog) != nullptr && GetDlgItem(dialog, 0x47C) == nullptr &&
+            GetDlgItem(dialog, 0x480) == nullptr)
+            return dialog;
+    }
+    return nullptr;
+}

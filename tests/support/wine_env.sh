@@ -1,0 +1,76 @@
+#!/bin/bash
+# The test run's Wine environment: one Xvfb display, one Wine prefix made once
+# per run, one persistent wineserver. Used as a CTest fixture.
+#   wine_env.sh start DIR   make DIR/prefix, start Xvfb and wineserver, write DIR/env.sh
+#   wine_env.sh stop DIR    end every process of the prefix, the server and Xvfb
+#   wine_env.sh prefix DIR  only make a prefix in DIR (used for extra test hosts)
+set -u
+cmd=$1
+dir=$(realpath -m "$2")
+
+wine_vars() {
+  export WINEPREFIX=$1
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+  export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+}
+
+# A new prefix whose programs all share one virtual desktop window, so that
+# windows have frames in screenshots and keys from xdotool reach Wine's focus.
+make_prefix() {
+  local prefix=$1
+  rm -rf "$prefix"
+  mkdir -p "$(dirname "$prefix")"
+  (
+    wine_vars "$prefix"
+    timeout 120 wineboot -i >/dev/null 2>&1
+    timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+    timeout 60 wineserver -w
+  )
+}
+
+free_display() {
+  local n
+  for n in $(seq 100 199); do
+    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then echo $n; return; fi
+  done
+  echo "no free X display" >&2; exit 1
+}
+
+case $cmd in
+start)
+  "$0" stop "$dir" >/dev/null 2>&1
+  mkdir -p "$dir"
+  display=$(free_display)
+  Xvfb :$display -screen 0 1280x1024x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+  echo $! >"$dir/xvfb.pid"
+  for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.1; done
+  make_prefix "$dir/prefix"
+  cat >"$dir/env.sh" <<EOT
+export DISPLAY=:$display
+export WINEPREFIX=$dir/prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+EOT
+  (. "$dir/env.sh"; setsid wineserver -p >/dev/null 2>&1 </dev/null &)
+  echo "wine environment ready: display :$display, prefix $dir/prefix"
+  ;;
+prefix)
+  make_prefix "$dir"
+  ;;
+stop)
+  if [ -f "$dir/env.sh" ]; then
+    (. "$dir/env.sh"; timeout 30 wineserver -k >/dev/null 2>&1)
+  fi
+  if [ -f "$dir/xvfb.pid" ]; then
+    kill "$(cat "$dir/xvfb.pid")" 2>/dev/null
+    rm -f "$dir/xvfb.pid"
+  fi
+  rm -f "$dir/env.sh"
+  ;;
+*)
+  echo "usage: $0 start|stop|prefix DIR" >&2; exit 2
+  ;;
+esac
