@@ -1,5 +1,5 @@
-// Source in UTF-8; compiled with -fexec-charset=CP936 (see app/CMakeLists.txt),
-// so every literal below is stored as code page 936 bytes.
+// Source in UTF-8. The build compiles a copy in which every literal is spelled
+// as its code page 936 bytes (cmake/encode_texts.py), whatever the compiler.
 #include "app/texts.h"
 
 const char TXT_ERROR_TITLE[] = "Error";

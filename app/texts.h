@@ -1,7 +1,7 @@
 #pragma once
-// Every text that a user can see, kept once. texts.cpp is compiled with the
-// execution character set CP936, so each of these arrays holds the code page
-// 936 bytes that the ANSI window functions expect.
+// Every text that a user can see, kept once. texts.cpp is compiled from a
+// copy that spells each literal as code page 936 bytes, so each of these
+// arrays holds the bytes that the ANSI window functions expect.
 
 // Start-up failures (shown before anything else works, in plain English).
 extern const char TXT_ERROR_TITLE[];            // "Error"

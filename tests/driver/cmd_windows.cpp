@@ -79,8 +79,8 @@ int Controls(const std::vector<std::string>& a)
     if (!IsWindow(parent)) return EXIT_NOT_FOUND;
     std::printf("[");
     bool first = true;
-    // GW_HWNDLAST then GW_HWNDPREV walks from the first created to the last.
-    for (HWND c = GetWindow(GetWindow(parent, GW_CHILD), GW_HWNDLAST); c != nullptr; c = GetWindow(c, GW_HWNDPREV)) {
+    // Children stand in creation order from the first child on.
+    for (HWND c = GetWindow(parent, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
         RECT r;
         GetWindowRect(c, &r);
         MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);

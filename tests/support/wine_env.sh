@@ -54,7 +54,9 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 EOT
-  (. "$dir/env.sh"; setsid wineserver -p >/dev/null 2>&1 </dev/null &)
+  (. "$dir/env.sh"; setsid wineserver -p >/dev/null 2>&1 </dev/null &
+   # Start Wine's own services and the desktop now, detached from any pipe.
+   timeout 60 wine cmd /c exit >/dev/null 2>&1 </dev/null)
   echo "wine environment ready: display :$display, prefix $dir/prefix"
   ;;
 prefix)

@@ -1,0 +1,1 @@
+#include "transfer/received_name.h"

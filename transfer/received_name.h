@@ -1,0 +1,2 @@
+#pragma once
+// Where an announced name may be stored inside the Received folder. No platform include.
