@@ -7,10 +7,13 @@ the texts as the ANSI window functions of a Chinese Windows expect them.
 import re
 import sys
 
-LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
+# A string literal, or a line comment (which runs to the end of the line).
+TOKEN = re.compile(r'"((?:[^"\\\n]|\\.)*)"|//.*')
 
 
 def encode(match):
+    if match.group(0).startswith("//"):
+        return match.group(0)
     body = match.group(1)
     if all(ord(c) < 128 for c in body):
         return match.group(0)
@@ -27,12 +30,8 @@ def main():
     source, target = sys.argv[1], sys.argv[2]
     with open(source, encoding="utf-8") as f:
         text = f.read()
-    lines = []
-    for line in text.splitlines(keepends=True):
-        # Comments keep their UTF-8; only code is re-spelled.
-        code, sep, comment = line.partition("//")
-        lines.append(LITERAL.sub(encode, code) + sep + comment)
-    result = "// Generated from %s by encode_texts.py: do not edit.\n" % source + "".join(lines)
+    # Comments keep their UTF-8; only literals are re-spelled.
+    result = "// Generated from %s by encode_texts.py: do not edit.\n" % source + TOKEN.sub(encode, text)
     with open(target, "w", encoding="utf-8") as f:
         f.write(result)
 

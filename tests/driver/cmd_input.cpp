@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cwchar>
 
 #include "tests/driver/driver_util.h"
 
@@ -16,6 +17,22 @@ HWND Child(const std::string& parent, const std::string& id)
 
 bool IsCombo(HWND control) { return WindowClass(control) == "ComboBox"; }
 
+// A combo box entry in the ANSI code page. Wine answers CB_GETLBTEXT sent
+// through SendMessageA from another process with the UTF-16 text unconverted,
+// so the entry is read as UTF-16 and converted here.
+std::string ComboItemText(HWND combo, LRESULT index)
+{
+    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, index, 0);
+    if (length <= 0) return std::string();
+    std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
+    const LRESULT copied = SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(&wide[0]));
+    if (copied <= 0) return std::string();
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(copied), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(copied), &text[0], bytes, nullptr, nullptr);
+    return text;
+}
+
 // list-items HWND ID: entries of a list box or combo box, and which are selected.
 int ListItems(const std::vector<std::string>& a)
 {
@@ -27,10 +44,16 @@ int ListItems(const std::vector<std::string>& a)
     const LRESULT current = SendMessageA(list, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
     std::printf("{\"current\":%lld,\"items\":[", static_cast<long long>(current));
     for (LRESULT i = 0; i < count; ++i) {
-        const LRESULT length = SendMessageA(list, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0);
-        std::string text(static_cast<size_t>(length) + 1, '\0');
-        SendMessageA(list, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(&text[0]));
-        text.resize(static_cast<size_t>(length));
+        // Read as UTF-16 and turn back into ANSI here: Wine hands an ANSI
+        // LB_GETTEXT from another process the wide text, unconverted.
+        const LRESULT length = SendMessageW(list, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0);
+        std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
+        SendMessageW(list, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(&wide[0]));
+        wide.resize(wcslen(wide.c_str()));
+        std::string text(wide.size() * 2 + 1, '\0');
+        const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), &text[0],
+                                              static_cast<int>(text.size()), nullptr, nullptr);
+        text.resize(bytes > 0 ? static_cast<size_t>(bytes) : 0);
         const bool selected = combo ? (i == current) : SendMessageA(list, LB_GETSEL, i, 0) > 0;
         std::printf("%s{\"text\":\"%s\",\"selected\":%s}", i ? "," : "", Hex(text).c_str(), selected ? "true" : "false");
     }
