@@ -1,0 +1,23 @@
+#!/bin/bash
+# Builds FileTransfer.exe and starts it under Wine (with Chinese texts).
+# Without a display, it starts a virtual one (Xvfb :77) and says so.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh
+cmake -S . -B build/win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/win --target FileTransfer
+
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+export WINEPREFIX=${WINEPREFIX:-$PWD/build/run-prefix}
+if [ -z "${DISPLAY:-}" ]; then
+  export DISPLAY=:77
+  if [ ! -e /tmp/.X11-unix/X77 ]; then
+    Xvfb :77 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    sleep 1
+  fi
+  echo "No display was set: running on the virtual display :77 (screenshot: DISPLAY=:77 import -window root shot.png)"
+fi
+mkdir -p build/run
+cd build/run   # the Received folder appears here
+exec wine ../win/FileTransfer.exe
