@@ -1,0 +1,110 @@
+"""The test network that the discovery, transfer and HTTP tests stand on:
+each host's copy of the program sees its own address, a broadcast from one
+host reaches the others, and tear-down leaves no namespace, process or file
+behind, also when the test process is killed outright."""
+import json
+import os
+import subprocess
+import sys
+import textwrap
+import time
+import unittest
+
+import ftharness as h
+import testnet
+
+HTTP_LABEL = 7     # the HTTP address label among the main window's controls
+TEST_PORT = 9989   # not the discovery port, where the program's own worker may listen
+
+LISTENER = textwrap.dedent("""
+    import socket, sys
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.bind(("", int(sys.argv[1])))
+    s.settimeout(30)
+    data, source = s.recvfrom(512)
+    print(source[0], data.decode())
+""")
+
+# Sends until it is ended: the listener on the other host may not be bound yet.
+BROADCASTER = textwrap.dedent("""
+    import socket, sys, time
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+    for _ in range(300):
+        s.sendto(sys.argv[2].encode(), ("255.255.255.255", int(sys.argv[1])))
+        time.sleep(0.1)
+""")
+
+# A test process that is killed with its network up, as ctest kills one at
+# its time-out: it reports what it made, then ends itself with SIGKILL.
+KILLED_OWNER = textwrap.dedent("""
+    import json, os, signal, testnet
+    net = testnet.TestNet(1, tag="killed")
+    app = net.hosts[0].start_app()
+    pids = [p for ns in net.namespaces() for p in testnet.namespace_pids(ns)]
+    print(json.dumps({"namespaces": net.namespaces(), "pids": pids, "workdir": net.workdir}), flush=True)
+    os.kill(os.getpid(), signal.SIGKILL)
+""")
+
+
+def http_label(app):
+    return h.unhex(app.controls()[HTTP_LABEL]["text"])
+
+
+class TestNetTest(unittest.TestCase):
+    def assert_gone(self, namespaces, pids, workdir, within=0):
+        deadline = time.time() + within
+        while time.time() < deadline and set(namespaces) & set(testnet.namespaces()):
+            time.sleep(0.5)
+        self.assertFalse(set(namespaces) & set(testnet.namespaces()), "namespaces left behind")
+        self.assertEqual([p for p in pids if testnet.running(p)], [], "processes left behind")
+        self.assertFalse(os.path.exists(workdir), "files left behind")
+
+    def test_hosts_see_their_addresses_and_each_others_broadcasts(self):
+        net = testnet.TestNet(2, tag="smoke")
+        self.addCleanup(net.close)
+        a, b = net.hosts
+        self.assertNotEqual(a.address, b.address)
+        self.assertEqual(a.address.rsplit(".", 1)[0], b.address.rsplit(".", 1)[0], "one subnet")
+
+        for host in net.hosts:
+            with self.subTest(host=host.name):
+                app = host.start_app()
+                self.assertIn(b"http://%s:8080/" % host.address.encode(), http_label(app))
+        for host in net.hosts:
+            self.assertEqual(len(host.driver_json("windows", h.MAIN_CLASS)), 1, "each host its own wineserver")
+
+        listener = b.raw([sys.executable, "-c", LISTENER, TEST_PORT], stdout=subprocess.PIPE)
+        sender = a.raw([sys.executable, "-c", BROADCASTER, TEST_PORT, "hello from " + a.name])
+        out, _ = listener.communicate(timeout=40)
+        sender.kill()
+        self.assertEqual(out.decode().split(), [a.address, "hello", "from", a.name])
+
+        # Hosts without a link, where Wine looks the own name up in the
+        # host's hosts file: found there, or the loopback fallback.
+        for resolvable in (True, False):
+            with self.subTest(resolvable=resolvable):
+                lone = net.add_host(resolvable=resolvable, connected=False)
+                expected = lone.address if resolvable else "127.0.0.1"
+                self.assertIn(b"http://%s:8080/" % expected.encode(), http_label(lone.start_app()))
+
+        namespaces = net.namespaces()
+        pids = [p for ns in namespaces for p in testnet.namespace_pids(ns)]
+        self.assertTrue(pids, "Wine runs inside the hosts")
+        self.assertTrue(set(namespaces) <= set(testnet.namespaces()))
+        net.close()
+        self.assert_gone(namespaces, pids, net.workdir)
+        net.close()  # again: nothing to do
+
+    def test_network_of_a_killed_test_process_is_torn_down(self):
+        owner = subprocess.Popen([sys.executable, "-c", KILLED_OWNER], stdout=subprocess.PIPE,
+                                 stdin=subprocess.DEVNULL)
+        out, _ = owner.communicate(timeout=120)
+        self.assertEqual(owner.returncode, -9)
+        made = json.loads(out)
+        self.assertTrue(made["pids"])
+        self.assert_gone(made["namespaces"], made["pids"], made["workdir"], within=60)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,583 @@
+"""A network of several test hosts on one machine, for the end-to-end tests in
+which copies of the program find each other, move files and fetch pages.
+
+Every host is a network namespace joined by a veth link to a bridge that sits
+in a "switch" namespace of its own. Nothing is added to the root namespace
+(no interface, route or address), and nothing sent on a test network can
+leave it: the bridge has no other port. Each host has
+
+  - its own address 10.201.<network>.<index> in a /24 chosen per TestNet, its
+    loopback up and a default route on its link (a send to the limited
+    broadcast address 255.255.255.255 fails without a route);
+  - its own host name and hosts file: every command on the host runs under
+    `unshare --mount --uts` (tests/net/enter_host.sh), which sets the name
+    and binds the host's hosts file over /etc/hosts in a private mount table;
+  - its own Wine prefix, copied from a template made once per test run, and
+    its own persistent wineserver started inside the host. The wineserver
+    creates the sockets of Wine programs, so a prefix never serves two hosts.
+
+All hosts draw on the test run's Xvfb display (from the wine_env fixture).
+
+    with TestNet(2, tag="transfer") as net:
+        a, b = net.hosts
+        app = a.start_app()                      # ftharness.App on host a
+        peer = b.raw(["python3", "peer.py"])     # a plain Linux process on b
+
+Tear-down ends every process on the hosts and removes the namespaces and
+files. It runs on close() (idempotent), at interpreter exit, on SIGTERM, and
+when the test process is killed outright (ctest's time-out sends SIGKILL)
+from a guard process that waits for the test process to go away.
+
+Run `python3 testnet.py up N` to get N hosts by hand (see tests/net/README.md).
+"""
+import atexit
+import concurrent.futures
+import contextlib
+import fcntl
+import glob
+import itertools
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+import ftharness
+
+SUPPORT_DIR = os.path.dirname(os.path.abspath(__file__))
+ENTER_HOST = os.path.normpath(os.path.join(SUPPORT_DIR, "..", "net", "enter_host.sh"))
+WINE_ENV_SCRIPT = os.path.join(SUPPORT_DIR, "wine_env.sh")
+
+# Namespace names carry the owning process, so that networks whose owner has
+# died can be found and removed: ftn-<owner pid>-<tag>-sw / -h<index>.
+NS_PREFIX = "ftn-"
+NS_OWNER = re.compile(r"^ftn-(\d+)-")
+ADDRESS_FORMAT = "10.201.%d.%d"
+PREFIX_LENGTH = 24
+SWITCH_BRIDGE = "br0"
+HOST_LINK = "eth0"
+
+IP_TIMEOUT = 15          # one `ip` command
+COPY_TIMEOUT = 180       # copying the template prefix
+WINE_TIMEOUT = 60        # one Wine command while bringing a host up or down
+SERVER_START_TIMEOUT = 10
+TEMPLATE_TIMEOUT = 300   # making the template prefix, waiting for its lock
+KILL_TIMEOUT = 10        # ending the processes of one namespace
+GUARD_TIMEOUT = 10
+
+
+def _run(args, timeout=IP_TIMEOUT, check=True):
+    """A short plain command (never Wine, whose helpers inherit pipes)."""
+    result = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=timeout)
+    if check and result.returncode != 0:
+        raise RuntimeError("%s failed with %d: %s" % (
+            " ".join(args), result.returncode, result.stderr.decode("utf-8", "replace").strip()))
+    return result
+
+
+def _run_quietly(args, timeout):
+    """Runs a command with no output, ignoring failure and time-out."""
+    try:
+        subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=timeout, start_new_session=True)
+    except (subprocess.TimeoutExpired, OSError):
+        pass
+
+
+def namespaces():
+    """Names of all network namespaces that `ip netns` knows."""
+    out = _run(["ip", "netns", "list"]).stdout.decode()
+    return [line.split()[0] for line in out.splitlines() if line.strip()]
+
+
+def namespace_pids(ns):
+    result = _run(["ip", "netns", "pids", ns], check=False)
+    if result.returncode != 0:
+        return []
+    return [int(p) for p in result.stdout.split()]
+
+
+def _kill_namespace_processes(ns):
+    deadline = time.time() + KILL_TIMEOUT
+    while True:
+        pids = namespace_pids(ns)
+        if not pids or time.time() > deadline:
+            return not pids
+        for pid in pids:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        time.sleep(0.05)
+
+
+def running(pid):
+    """Whether a process exists and has not ended (a zombie has ended)."""
+    if not pid:
+        return False
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def _stop_processes(procs):
+    for proc in procs:
+        if proc.poll() is None:
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except OSError:
+                try:
+                    proc.kill()
+                except OSError:
+                    pass
+    for proc in procs:
+        try:
+            proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            pass
+
+
+def _teardown(state):
+    """Removes everything a network's state lists; safe to repeat, and needs
+    nothing but the state (the guard process runs it after the owner died)."""
+    existing = set(namespaces())
+    hosts = [h for h in state.get("hosts", []) if h["netns"] in existing]
+    # Wine first, so that each server ends its own programs.
+    if hosts:
+        with concurrent.futures.ThreadPoolExecutor(len(hosts)) as pool:
+            list(pool.map(lambda h: _run_quietly(h["wine_cmd"] + ["wineserver", "-k"], 20), hosts))
+    for ns in reversed(state.get("namespaces", [])):
+        if ns in existing:
+            _kill_namespace_processes(ns)
+            _run(["ip", "netns", "delete", ns], check=False)
+    for path in state.get("server_dirs", []) + state.get("dirs", []):
+        shutil.rmtree(path, ignore_errors=True)
+
+
+# --- the template prefix, made once per test run -----------------------------
+
+@contextlib.contextmanager
+def _file_lock(path, shared=False, timeout=TEMPLATE_TIMEOUT):
+    with open(path, "a") as f:
+        deadline = time.time() + timeout
+        mode = fcntl.LOCK_SH if shared else fcntl.LOCK_EX
+        while True:
+            try:
+                fcntl.flock(f, mode | fcntl.LOCK_NB)
+                break
+            except BlockingIOError:
+                if time.time() > deadline:
+                    raise TimeoutError("lock %s still held after %d s" % (path, timeout))
+                time.sleep(0.2)
+        try:
+            yield
+        finally:
+            fcntl.flock(f, fcntl.LOCK_UN)
+
+
+def _template_path():
+    return os.path.join(ftharness.TESTENV_DIR, "net-template")
+
+
+def _run_id():
+    """Tells one test run's Wine environment from the next: the fixture
+    writes env.sh anew each time it starts."""
+    st = os.stat(os.path.join(ftharness.TESTENV_DIR, "env.sh"))
+    return "%d:%d" % (st.st_ino, st.st_mtime_ns)
+
+
+def _ensure_template():
+    template = _template_path()
+    ready = template + ".ready"
+    with _file_lock(template + ".lock"):
+        run_id = _run_id()
+        try:
+            with open(ready) as f:
+                if f.read() == run_id:
+                    return template
+        except OSError:
+            pass
+        with contextlib.suppress(OSError):
+            os.remove(ready)
+        subprocess.run([WINE_ENV_SCRIPT, "prefix", template], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TEMPLATE_TIMEOUT)
+        if not os.path.exists(os.path.join(template, "system.reg")):
+            raise RuntimeError("could not make the Wine prefix template %s" % template)
+        with open(ready, "w") as f:
+            f.write(run_id)
+    return template
+
+
+def _copy_template(target):
+    template = _template_path()
+    with _file_lock(template + ".lock", shared=True):
+        _run(["cp", "-a", template, target], timeout=COPY_TIMEOUT)
+
+
+def _server_dirs(prefix):
+    """Where a wineserver of this prefix keeps its socket: a folder named by
+    the prefix's device and inode, under /tmp/.wine-<uid> or (Debian's Wine)
+    under the /tmp folder that the prefix's `wineserver` file names."""
+    st = os.stat(prefix)
+    leaf = "server-%x-%x" % (st.st_dev, st.st_ino)
+    dirs = [os.path.join("/tmp", ".wine-%d" % os.getuid(), leaf)]
+    try:
+        with open(os.path.join(prefix, "wineserver")) as f:
+            name = f.read().strip()
+        if name and "/" not in name and name not in (".", ".."):
+            dirs.append(os.path.join("/tmp", name, leaf))
+    except OSError:
+        pass
+    return dirs
+
+
+# --- exit handling ------------------------------------------------------------
+
+_live_nets = []
+_handlers_installed = False
+
+
+def _close_all():
+    for net in list(_live_nets):
+        try:
+            net.close()
+        except Exception as e:  # keep closing the others
+            print("testnet: tear-down of %s failed: %s" % (net.id, e), file=sys.stderr)
+
+
+def _on_sigterm(signum, frame):
+    _close_all()
+    signal.signal(signal.SIGTERM, signal.SIG_DFL)
+    os.kill(os.getpid(), signal.SIGTERM)
+
+
+def _install_exit_handlers():
+    global _handlers_installed
+    if _handlers_installed:
+        return
+    _handlers_installed = True
+    atexit.register(_close_all)
+    if threading.current_thread() is threading.main_thread() and \
+            signal.getsignal(signal.SIGTERM) == signal.SIG_DFL:
+        signal.signal(signal.SIGTERM, _on_sigterm)
+
+
+def purge_dead_networks():
+    """Removes the networks of test processes that died without tearing
+    down (and whose guard died too): their namespaces, prefixes and files."""
+    for path in glob.glob(os.path.join(ftharness.TESTENV_DIR, "net-*.json")):
+        try:
+            with open(path) as f:
+                state = json.load(f)
+        except (OSError, ValueError):
+            continue
+        if not running(state.get("owner")) and not running(state.get("guard")):
+            _teardown(state)
+            with contextlib.suppress(OSError):
+                os.remove(path)
+    for ns in namespaces():
+        match = NS_OWNER.match(ns)
+        if match and not running(int(match.group(1))):
+            _kill_namespace_processes(ns)
+            _run(["ip", "netns", "delete", ns], check=False)
+
+
+def _guard_main(state_path):
+    """The guard process: waits until its owner is gone (its stdin pipe, whose
+    other end only the owner holds, reaches end of file), then tears down
+    whatever the owner's state file still lists."""
+    try:
+        sys.stdin.buffer.read()
+    except Exception:
+        pass
+    try:
+        with open(state_path) as f:
+            state = json.load(f)
+    except (OSError, ValueError):
+        return
+    _teardown(state)
+    with contextlib.suppress(OSError):
+        os.remove(state_path)
+
+
+# --- the network ----------------------------------------------------------------
+
+def _clean_tag(tag):
+    return re.sub(r"[^a-z0-9]", "", (tag or "net").lower())[:12] or "net"
+
+
+class TestNet:
+    """n_hosts connected hosts (more with add_host). `tag` is a short name
+    that appears in the namespace names; together with the owner's pid and a
+    counter it keeps concurrent networks apart."""
+
+    __test__ = False  # not a unittest/pytest case despite its name
+    _counter = itertools.count(1)
+
+    def __init__(self, n_hosts, tag=None):
+        self.owner = os.getpid()
+        self.tag = "%s%d" % (_clean_tag(tag), next(TestNet._counter))
+        self.id = "%d-%s" % (self.owner, self.tag)
+        # Networks never share a link, so equal subnets could not clash;
+        # different ones only keep captures and logs of parallel tests apart.
+        self.network = 1 + zlib.crc32(self.id.encode()) % 254
+        self.switch_ns = NS_PREFIX + self.id + "-sw"
+        self.hosts = []
+        self.workdir = None
+        self._closed = False
+        self._lock = threading.Lock()
+        self._spawned = []  # launchers of the wineservers
+        self._guard = None
+        self._state_path = os.path.join(ftharness.TESTENV_DIR, "net-%s.json" % self.id)
+        self._state = {"owner": self.owner, "guard": None, "namespaces": [], "hosts": [],
+                       "server_dirs": [], "dirs": []}
+        _live_nets.append(self)
+        _install_exit_handlers()
+        try:
+            self._wine_env = ftharness.local_host().wine_env()
+            purge_dead_networks()
+            _ensure_template()
+            self._start_guard()
+            self.workdir = tempfile.mkdtemp(prefix="net-%s-" % self.id, dir=ftharness.TESTENV_DIR)
+            self._record(dirs=[self.workdir])
+            self._add_namespace(self.switch_ns)
+            _run(["ip", "-n", self.switch_ns, "link", "add", SWITCH_BRIDGE, "type", "bridge"])
+            _run(["ip", "-n", self.switch_ns, "link", "set", SWITCH_BRIDGE, "up"])
+            self._add_hosts([{} for _ in range(n_hosts)])
+        except BaseException:
+            self.close()
+            raise
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def add_host(self, resolvable=True, connected=True):
+        """One more host. resolvable=False leaves the host's name out of its
+        hosts file. connected=False gives a host with loopback alone (its
+        address on lo, broadcasts coming back to itself).
+
+        Wine answers gethostbyname(own name) from the interface table, not
+        from the hosts file, whenever the host has a network interface: a
+        connected host always finds its own address. Only a host that is
+        both unresolvable and not connected sees the 127.0.0.1 fallback."""
+        return self._add_hosts([{"resolvable": resolvable, "connected": connected}])[0]
+
+    def _add_hosts(self, options):
+        new = []
+        with self._lock:
+            for opts in options:
+                host = NetHost(self, len(self.hosts) + 1, **opts)
+                self.hosts.append(host)
+                new.append(host)
+        if new:
+            with concurrent.futures.ThreadPoolExecutor(len(new)) as pool:
+                for future in [pool.submit(h._bring_up) for h in new]:
+                    future.result()
+        return new
+
+    def _record(self, **lists):
+        with self._lock:
+            for key, values in lists.items():
+                self._state[key].extend(values)
+            tmp = self._state_path + ".tmp"
+            with open(tmp, "w") as f:
+                json.dump(self._state, f)
+            os.replace(tmp, self._state_path)
+
+    def _add_namespace(self, ns):
+        self._record(namespaces=[ns])  # recorded first: a half-made one is removed too
+        _run(["ip", "netns", "add", ns])
+
+    def _start_guard(self):
+        self._guard = subprocess.Popen(
+            [sys.executable, os.path.abspath(__file__), "--guard", self._state_path],
+            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        self._state["guard"] = self._guard.pid
+
+    def close(self):
+        """Ends every process on the hosts and removes the namespaces, the
+        prefixes and the files. Safe to call more than once."""
+        with self._lock:
+            if self._closed:
+                return
+            self._closed = True
+        if self in _live_nets:
+            _live_nets.remove(self)
+        for host in self.hosts:
+            _stop_processes(host.started)
+        _stop_processes(self._spawned)
+        _teardown(self._state)
+        for host in self.hosts:
+            _stop_processes(host.started)
+            host.started = []
+        with contextlib.suppress(OSError):
+            os.remove(self._state_path)
+        if self._guard is not None:
+            with contextlib.suppress(OSError):
+                self._guard.stdin.close()
+            try:
+                self._guard.wait(timeout=GUARD_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self._guard.kill()
+                self._guard.wait(timeout=GUARD_TIMEOUT)
+
+    def namespaces(self):
+        """The namespaces of this network (the switch's and the hosts')."""
+        return list(self._state["namespaces"])
+
+
+class NetHost(ftharness.WineHost):
+    """One host of a TestNet. Every command of ftharness.WineHost (wine, the
+    driver) runs inside the host's namespaces with its name and hosts file,
+    and talks to the host's own wineserver."""
+
+    def __init__(self, net, index, resolvable=True, connected=True):
+        self.net = net
+        self.index = index
+        self.netns = "%s%s-h%d" % (NS_PREFIX, net.id, index)
+        self.address = ADDRESS_FORMAT % (net.network, index)
+        self.resolvable = resolvable
+        self.connected = connected
+        self.dir = os.path.join(net.workdir, "host%d" % index)
+        self.etc_dir = os.path.join(self.dir, "etc")
+        self.prefix = os.path.join(self.dir, "prefix")
+        env = dict(net._wine_env, WINEPREFIX=self.prefix)
+        enter = ["ip", "netns", "exec", self.netns, "unshare", "--mount", "--uts",
+                 "sh", ENTER_HOST, self.etc_dir, "host%d" % index]
+        super().__init__(env, prefix_cmd=enter, name="host%d" % index)
+
+    def start_app(self, cwd=None):
+        """The real FileTransfer.exe on this host, in `cwd` (default: a new
+        folder of this host, removed with the network)."""
+        return ftharness.App(self, cwd=cwd or tempfile.mkdtemp(prefix="app-", dir=self.dir))
+
+    def raw(self, args, **popen_kwargs):
+        """A plain Linux command on this host. Ended at tear-down at the latest."""
+        popen_kwargs.setdefault("stdin", subprocess.DEVNULL)
+        popen_kwargs.setdefault("start_new_session", True)
+        proc = subprocess.Popen(self.prefix_cmd + [str(a) for a in args], **popen_kwargs)
+        self.started.append(proc)
+        return proc
+
+    def __repr__(self):
+        return "<NetHost %s %s in %s>" % (self.name, self.address, self.netns)
+
+    # --- bringing the host up ---
+
+    def _write_etc(self):
+        os.makedirs(self.etc_dir)
+        hosts = "127.0.0.1\tlocalhost\n"
+        if self.resolvable:
+            hosts += "%s\t%s\n" % (self.address, self.name)
+        files = {
+            "hosts": hosts,
+            # Host names come from the hosts file alone, and a query that
+            # still reaches for a name server stays on the host.
+            "nsswitch.conf": "hosts: files\n",
+            "resolv.conf": "nameserver 127.0.0.1\n",
+        }
+        for name, text in files.items():
+            with open(os.path.join(self.etc_dir, name), "w") as f:
+                f.write(text)
+
+    def _make_links(self):
+        ns, sw = self.netns, self.net.switch_ns
+        port = "h%d" % self.index
+        commands = [["ip", "-n", ns, "link", "set", "lo", "up"]]
+        if self.connected:
+            commands += [
+                # Made from inside the switch: the root namespace never sees it.
+                ["ip", "-n", sw, "link", "add", port, "type", "veth", "peer", "name", HOST_LINK, "netns", ns],
+                ["ip", "-n", sw, "link", "set", port, "master", SWITCH_BRIDGE],
+                ["ip", "-n", sw, "link", "set", port, "up"],
+                ["ip", "-n", ns, "addr", "add", "%s/%d" % (self.address, PREFIX_LENGTH),
+                 "broadcast", "+", "dev", HOST_LINK],
+                ["ip", "-n", ns, "link", "set", HOST_LINK, "up"],
+                ["ip", "-n", ns, "route", "add", "default", "dev", HOST_LINK],
+            ]
+        else:
+            commands += [
+                ["ip", "-n", ns, "addr", "add", "%s/32" % self.address, "dev", "lo"],
+                ["ip", "-n", ns, "route", "add", "default", "dev", "lo"],
+            ]
+        for command in commands:
+            _run(command)
+
+    def _start_wineserver(self):
+        server_dirs = _server_dirs(self.prefix)
+        self.net._record(server_dirs=server_dirs)
+        launcher = subprocess.Popen(self.command(["wineserver", "-p"]), stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    start_new_session=True)
+        self.net._spawned.append(launcher)
+        # Until its socket is there, a Wine program would start a server of
+        # its own, one that ends a few seconds after its last program.
+        deadline = time.time() + SERVER_START_TIMEOUT
+        while time.time() < deadline:
+            if any(os.path.exists(os.path.join(d, "socket")) for d in _server_dirs(self.prefix)):
+                break
+            if launcher.poll() not in (None, 0):
+                raise RuntimeError("wineserver on %s ended with %d" % (self.name, launcher.returncode))
+            time.sleep(0.02)
+        # Starts Wine's services and the desktop now, not in the first test step.
+        result = self.run(["wine", "cmd", "/c", "exit"], timeout=WINE_TIMEOUT)
+        if result.returncode != 0:
+            raise RuntimeError("Wine does not start on %s: %s" % (self.name, result.stderr[-500:]))
+
+    def _bring_up(self):
+        self._write_etc()
+        _copy_template(self.prefix)
+        self.net._record(hosts=[{"netns": self.netns, "wine_cmd": self.command([])}])
+        self.net._add_namespace(self.netns)
+        self._make_links()
+        self._start_wineserver()
+
+
+# --- by hand ----------------------------------------------------------------------
+
+def _main(argv):
+    if len(argv) >= 2 and argv[0] == "--guard":
+        _guard_main(argv[1])
+        return 0
+    if argv and argv[0] == "purge":
+        purge_dead_networks()
+        return 0
+    if len(argv) >= 2 and argv[0] == "up":
+        start = time.time()
+        with TestNet(int(argv[1]), tag=argv[2] if len(argv) > 2 else "hand") as net:
+            print("%d hosts up in %.1f s (Xvfb display %s)" % (
+                len(net.hosts), time.time() - start, net.hosts[0].env.get("DISPLAY") if net.hosts else "-"))
+            for host in net.hosts:
+                print("\n%s  %s  namespace %s" % (host.name, host.address, host.netns))
+                print("  " + " ".join(host.command(["wine", ftharness.APP_EXE])))
+            print("\nPress Enter (or Ctrl-C) to tear the network down.")
+            try:
+                sys.stdin.readline()
+            except KeyboardInterrupt:
+                pass
+        return 0
+    print("usage: testnet.py up N [TAG] | purge", file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(_main(sys.argv[1:]))
