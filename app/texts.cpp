@@ -36,3 +36,21 @@ const char TXT_BTN_YES[] = "是";
 const char TXT_BTN_NO[] = "否";
 
 const char TXT_PAGE_HEADING[] = "文件列表";
+
+// The share record is UTF-16, so this text is spelled with universal
+// character names, which every compiler reads the same: 由文件传输工具创建
+const wchar_t TXT_SHARE_REMARK[] = L"\u7531\u6587\u4ef6\u4f20\u8f93\u5de5\u5177\u521b\u5efa";
+const char TXT_SMB_LINKED_FORMAT[] = "已链接 %u 个文件到 %s";
+const char TXT_SMB_LINKED_SOME_FORMAT[] = "%u 个文件中只链接了 %u 个: %s";
+const char TXT_SMB_LINKED_NONE_FORMAT[] = "未能链接文件: %s";
+const char TXT_SMB_REPLACED_FORMAT[] = "%u 个文件被后选的同名文件替换";
+const char TXT_SMB_NETWORK_PATH_FORMAT[] = "网络路径: \\\\%s\\%s";
+const char TXT_SMB_SHARE_FAILED_FORMAT[] = "共享 %s 不可用: %s";
+const char TXT_SMB_FOLDER_FAILED_FORMAT[] = "无法创建文件夹 %s (错误代码 %lu)";
+const char TXT_SMB_CAUSE_ADMIN[] = "需要管理员权限";
+const char TXT_SMB_CAUSE_SERVER_STOPPED[] = "Server 服务未运行";
+const char TXT_SMB_CAUSE_NO_SHARES[] = "此系统不支持网络共享";
+const char TXT_SMB_CAUSE_NAME_TAKEN[] = "同名共享指向其他文件夹";
+const char TXT_SMB_CAUSE_LINK_RIGHT[] = "无权创建符号链接，请以管理员身份运行";
+const char TXT_SMB_CAUSE_NO_LINKS[] = "此系统不支持符号链接";
+const char TXT_SMB_CAUSE_CODE_FORMAT[] = "错误代码 %lu";

@@ -42,3 +42,20 @@ extern const char TXT_BTN_NO[];                 // no
 
 // Download page.
 extern const char TXT_PAGE_HEADING[];           // file list
+
+// Share publishing (the SMB delivery button).
+extern const wchar_t TXT_SHARE_REMARK[];          // created by the file transfer tool (UTF-16: the share record is wide)
+extern const char TXT_SMB_LINKED_FORMAT[];        // linked %u files into %s
+extern const char TXT_SMB_LINKED_SOME_FORMAT[];   // of %u files only %u were linked: %s (the cause)
+extern const char TXT_SMB_LINKED_NONE_FORMAT[];   // the files could not be linked: %s (the cause)
+extern const char TXT_SMB_REPLACED_FORMAT[];      // %u files were replaced by a file of the same name chosen after them
+extern const char TXT_SMB_NETWORK_PATH_FORMAT[];  // network path: \\%s\%s (computer, share)
+extern const char TXT_SMB_SHARE_FAILED_FORMAT[];  // share %s is not available: %s (the cause)
+extern const char TXT_SMB_FOLDER_FAILED_FORMAT[]; // cannot create the folder %s (error code %lu)
+extern const char TXT_SMB_CAUSE_ADMIN[];          // administrator rights needed
+extern const char TXT_SMB_CAUSE_SERVER_STOPPED[]; // the Server service is not running
+extern const char TXT_SMB_CAUSE_NO_SHARES[];      // this system does not support network shares
+extern const char TXT_SMB_CAUSE_NAME_TAKEN[];     // a share of this name publishes another folder
+extern const char TXT_SMB_CAUSE_LINK_RIGHT[];     // no right to create symbolic links, run as administrator
+extern const char TXT_SMB_CAUSE_NO_LINKS[];       // this system does not support symbolic links
+extern const char TXT_SMB_CAUSE_CODE_FORMAT[];    // error code %lu
