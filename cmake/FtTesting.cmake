@@ -61,8 +61,8 @@ function(ft_win_test name)
 endfunction()
 
 # ft_e2e_test(name script [LOCKS lock...] [TIMEOUT seconds])
-# Tests that use the root network namespace's fixed ports take the lock
-# "host_ports"; tests on their own network namespaces need none.
+# Tests that use the run's own Wine environment (local_host) share its fixed
+# ports and take the lock "host_ports"; tests on test networks need none.
 function(ft_e2e_test name script)
   if(NOT FT_WINDOWS)
     return()
@@ -71,7 +71,10 @@ function(ft_e2e_test name script)
   if(NOT E2E_TIMEOUT)
     set(E2E_TIMEOUT 600)
   endif()
-  add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/${script})
+  # The script runs inside the run's loopback-only network namespace, so
+  # that it reaches the program's ports on 127.0.0.1 and nothing else.
+  add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/in_local_net.sh ${FT_TESTENV_DIR}
+    ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/${script})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${E2E_TIMEOUT}
     LABELS e2e

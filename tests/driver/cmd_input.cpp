@@ -17,22 +17,6 @@ HWND Child(const std::string& parent, const std::string& id)
 
 bool IsCombo(HWND control) { return WindowClass(control) == "ComboBox"; }
 
-// A combo box entry in the ANSI code page. Wine answers CB_GETLBTEXT sent
-// through SendMessageA from another process with the UTF-16 text unconverted,
-// so the entry is read as UTF-16 and converted here.
-std::string ComboItemText(HWND combo, LRESULT index)
-{
-    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, index, 0);
-    if (length <= 0) return std::string();
-    std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
-    const LRESULT copied = SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(&wide[0]));
-    if (copied <= 0) return std::string();
-    const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(copied), nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(copied), &text[0], bytes, nullptr, nullptr);
-    return text;
-}
-
 // list-items HWND ID: entries of a list box or combo box, and which are selected.
 int ListItems(const std::vector<std::string>& a)
 {

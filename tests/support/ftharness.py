@@ -129,7 +129,9 @@ def local_host():
     env_file = os.path.join(TESTENV_DIR, "env.sh")
     if not os.path.exists(env_file):
         raise RuntimeError("no Wine environment at %s: run the tests through ctest" % TESTENV_DIR)
-    return WineHost(read_env_file(env_file))
+    env = read_env_file(env_file)
+    # The run's wineserver lives in a loopback-only network namespace.
+    return WineHost(env, prefix_cmd=["ip", "netns", "exec", env["FT_NETNS"]])
 
 
 class App:

@@ -1,6 +1,9 @@
 #!/bin/bash
 # The test run's Wine environment: one Xvfb display, one Wine prefix made once
 # per run, one persistent wineserver. Used as a CTest fixture.
+# The wineserver (which owns the program's sockets) and every test that uses
+# it run inside a network namespace of their own with only loopback: the
+# program's discovery beacons to 255.255.255.255 never leave this machine.
 #   wine_env.sh start DIR   make DIR/prefix, start Xvfb and wineserver, write DIR/env.sh
 #   wine_env.sh stop DIR    end every process of the prefix, the server and Xvfb
 #   wine_env.sh prefix DIR  only make a prefix in DIR (used for extra test hosts)
@@ -46,18 +49,26 @@ start)
   Xvfb :$display -screen 0 1280x1024x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
   echo $! >"$dir/xvfb.pid"
   for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.1; done
+  netns=ftlocal-$display
+  ip netns del "$netns" 2>/dev/null
+  ip netns add "$netns"
+  ip netns exec "$netns" ip link set lo up
+  # The limited broadcast needs a route; this one keeps it on loopback.
+  ip netns exec "$netns" ip route add default dev lo
+  echo "$netns" >"$dir/netns"
   make_prefix "$dir/prefix"
   cat >"$dir/env.sh" <<EOT
+export FT_NETNS=$netns
 export DISPLAY=:$display
 export WINEPREFIX=$dir/prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 EOT
-  (. "$dir/env.sh"; setsid wineserver -p >/dev/null 2>&1 </dev/null &
+  (. "$dir/env.sh"; ip netns exec "$netns" setsid wineserver -p >/dev/null 2>&1 </dev/null &
    # Start Wine's own services and the desktop now, detached from any pipe.
-   timeout 60 wine cmd /c exit >/dev/null 2>&1 </dev/null)
-  echo "wine environment ready: display :$display, prefix $dir/prefix"
+   timeout 60 ip netns exec "$netns" wine cmd /c exit >/dev/null 2>&1 </dev/null)
+  echo "wine environment ready: display :$display, prefix $dir/prefix, network namespace $netns"
   ;;
 prefix)
   make_prefix "$dir"
@@ -69,6 +80,13 @@ stop)
   if [ -f "$dir/xvfb.pid" ]; then
     kill "$(cat "$dir/xvfb.pid")" 2>/dev/null
     rm -f "$dir/xvfb.pid"
+  fi
+  if [ -f "$dir/netns" ]; then
+    netns=$(cat "$dir/netns")
+    pids=$(ip netns pids "$netns" 2>/dev/null)
+    [ -n "$pids" ] && kill -9 $pids 2>/dev/null
+    ip netns del "$netns" 2>/dev/null
+    rm -f "$dir/netns"
   fi
   rm -f "$dir/env.sh"
   ;;

@@ -6,4 +6,4 @@ if [ ! -f "$dir/env.sh" ]; then
   echo "no Wine environment in $dir (run the wine_env fixture)" >&2; exit 1
 fi
 . "$dir/env.sh"
-exec timeout -k 5 "${FT_WINE_TIMEOUT:-280}" wine "$@"
+exec ip netns exec "$FT_NETNS" timeout -k 5 "${FT_WINE_TIMEOUT:-280}" wine "$@"

@@ -1,0 +1,535 @@
+"""The receiving side of the real FileTransfer.exe under Wine, fed by a raw
+peer: this script speaks the transfer stream itself to 127.0.0.1:8888 and
+answers the request window as a user does (buttons, real keys, close box).
+
+The script runs in network and mount namespaces of its own, with a Wine
+prefix copied from the test run's and its own wineserver (Wine's sockets
+live in the wineserver), so its port 8888 is nobody else's and it can mount
+a small file system to fill up.
+"""
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import ftharness as h
+
+PORT = 8888
+OWN_NETWORK_FLAG = "FT_RECEIVE_TEST_OWN_NETWORK"
+REQUEST_TITLE = "来自 127.0.0.1 的文件传输请求"
+ID_YES, ID_NO, ID_OFFER_LIST = 1, 2, 1001
+WM_CLOSE = 0x0010
+# Rows below a window's top edge: inside its caption bar, and the middle of
+# its close box counted from the right edge.
+CAPTION_Y = 12
+CLOSE_BOX_FROM_RIGHT = 14
+
+# The receiver treats a peer that stays silent this long as gone.
+RECEIVE_TIMEOUT_S = 30
+
+WS_CHILD, WS_VISIBLE, WS_BORDER, WS_VSCROLL = 0x40000000, 0x10000000, 0x00800000, 0x00200000
+WS_EX_DLGMODALFRAME = 0x00000001
+CHILD = WS_CHILD | WS_VISIBLE
+
+# class, text (None: the sender address), (x, y, w, h), style, id
+EXPECTED_CHILDREN = [
+    ("Static", "发送方: ", (10, 10, 100, 20), CHILD, 0),
+    ("Static", "127.0.0.1", (110, 10, 200, 20), CHILD, 0),
+    ("Static", "文件列表:", (10, 40, 100, 20), CHILD, 0),
+    ("ListBox", "", (10, 60, 360, 150), CHILD | WS_BORDER | WS_VSCROLL, ID_OFFER_LIST),
+    ("Button", "是", (80, 230, 80, 30), CHILD, ID_YES),
+    ("Button", "否", (220, 230, 80, 30), CHILD, ID_NO),
+]
+
+
+# ----------------------------------------------------------------- the stream
+
+def header(files, count=None):
+    """Transfer header for (name bytes, size) pairs; `count` overrides the count field."""
+    out = struct.pack(">i", len(files) if count is None else count)
+    for name, size in files:
+        out += struct.pack(">I", len(name)) + name + struct.pack("<Q", size)
+    return out
+
+
+def stream(files):
+    """Header and data for (name bytes, content bytes) pairs."""
+    return header([(n, len(d)) for n, d in files]) + b"".join(d for _, d in files)
+
+
+EXAMPLE_ONE = bytes.fromhex("00000001 00000005 612E747874 0500000000000000 68656C6C6F".replace(" ", ""))
+EXAMPLE_TWO = bytes.fromhex(
+    "00000002 00000001 61 0200000000000000 00000001 62 0000000000000000 6869".replace(" ", ""))
+
+
+class Peer:
+    """One raw sender connection to the receiver."""
+
+    def __init__(self, data=b"", deadline_s=15):
+        end = time.time() + deadline_s
+        while True:
+            try:
+                self.sock = socket.create_connection(("127.0.0.1", PORT), timeout=5)
+                break
+            except OSError:
+                if time.time() > end:
+                    raise
+                time.sleep(0.2)
+        if data:
+            self.sock.sendall(data)
+
+    def send(self, data):
+        self.sock.sendall(data)
+
+    def closed_by_receiver(self, timeout_s=10):
+        """True once the receiver has closed its end (end of stream or reset)."""
+        end = time.time() + timeout_s
+        while time.time() < end:
+            self.sock.settimeout(max(0.1, end - time.time()))
+            try:
+                if self.sock.recv(4096) == b"":
+                    return True
+            except socket.timeout:
+                return False
+            except OSError:
+                return True
+        return False
+
+    def close(self):
+        self.sock.close()
+
+
+# ------------------------------------------------------- the isolated receiver
+
+def enter_own_network():
+    """Runs this script again inside new network and mount namespaces, loopback up."""
+    if os.environ.get(OWN_NETWORK_FLAG) == "1":
+        return
+    os.environ[OWN_NETWORK_FLAG] = "1"
+    script = os.path.abspath(__file__)
+    os.execvp("unshare", ["unshare", "--net", "--mount", "sh", "-c", 'ip link set lo up && exec "$0" "$@"',
+                          sys.executable, script] + sys.argv[1:])
+
+
+class IsolatedHost(h.WineHost):
+    """The run's Wine prefix, copied, with a wineserver of its own in this
+    script's network namespace."""
+
+    def __init__(self):
+        run = h.local_host()
+        self.dir = tempfile.mkdtemp(prefix="ft-recv-host-")
+        prefix = os.path.join(self.dir, "prefix")
+        subprocess.run(["cp", "-a", "--reflink=auto", run.env["WINEPREFIX"], prefix], check=True)
+        env = run.wine_env()
+        env["WINEPREFIX"] = prefix
+        super().__init__(env, name="receiver")
+
+    def shut_down(self):
+        self.kill_all()
+        self.run(["wineserver", "-k"], timeout=60)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def xdotool(self, *args):
+        env = dict(os.environ, DISPLAY=self.env["DISPLAY"])
+        return subprocess.run(["xdotool"] + [str(a) for a in args], env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30).stdout.decode()
+
+    def desktop_window(self):
+        """The X window of this prefix's Wine desktop (its explorer runs in our namespace)."""
+        own_net = os.readlink("/proc/self/ns/net")
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                if os.readlink("/proc/%s/ns/net" % pid) != own_net:
+                    continue
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    if b"explorer.exe" not in f.read():
+                        continue
+            except OSError:
+                continue
+            for window in self.xdotool("search", "--pid", pid).split():
+                if self.xdotool("getwindowname", window).strip().endswith("Wine desktop"):
+                    return window
+        return None
+
+    def press(self, keys, window_rect):
+        """Real key presses, as a user types them after clicking the caption
+        of the window at window_rect (desktop coordinates) to bring it to the front."""
+        left, top, width, _ = window_rect
+        self.click(left + width // 2, top + CAPTION_Y)
+        self.xdotool("key", "--delay", 50, keys)
+
+    def click(self, x, y):
+        """A real left click at desktop coordinates, with the desktop focused."""
+        window = self.desktop_window()
+        assert window is not None, "no Wine desktop window"
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("mousemove", "--window", window, x, y)
+        self.xdotool("click", 1)
+        time.sleep(0.3)
+
+
+def process_rss_kb(exe_name):
+    """Resident memory of the one process of this namespace running exe_name."""
+    own_net = os.readlink("/proc/self/ns/net")
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.readlink("/proc/%s/ns/net" % pid) != own_net:
+                continue
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                if exe_name.encode() not in f.read().split(b"\0")[0]:
+                    continue
+            with open("/proc/%s/status" % pid) as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        return int(line.split()[1])
+        except OSError:
+            continue
+    return None
+
+
+# ---------------------------------------------------------------------- tests
+
+class ReceiveTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.host = IsolatedHost()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.host.shut_down()
+
+    def setUp(self):
+        # The app's working folder sits alone in a folder of its own, so that
+        # anything written beside it would show.
+        self.outer = tempfile.mkdtemp(prefix="ft-recv-")
+        self.cwd = os.path.join(self.outer, "app")
+        os.mkdir(self.cwd)
+        self.app = h.App(self.host, cwd=self.cwd)
+        self.addCleanup(shutil.rmtree, self.outer, True)
+        self.addCleanup(self.app.kill)
+
+    # --- helpers
+
+    def peer(self, data=b""):
+        p = Peer(data)
+        self.addCleanup(p.close)
+        return p
+
+    def request(self, timeout_ms=10000):
+        """The open request window, or None."""
+        code, out = self.host.driver("wait-window", "Static", timeout_ms, h.hexgbk(REQUEST_TITLE))
+        return int(out) if code == 0 else None
+
+    def offered_names(self, request):
+        return [h.unhex(t) for t in self.host.driver_json("listbox-texts", request, ID_OFFER_LIST)]
+
+    def answer(self, request, button):
+        self.assertEqual(self.host.driver("command", request, button)[0], 0)
+        self.assertEqual(self.host.driver("wait-gone", request, 5000)[0], 0)
+
+    def expect_completion_box(self, wait_gone=True):
+        box = self.app.msgbox(15000)
+        self.assertIsNotNone(box, "no completion message")
+        self.assertEqual((box["title_text"], box["body_text"]), ("提示", "文件传输完成！"))
+        if wait_gone:
+            self.app.close_msgbox(box)
+        else:
+            # The box's own loop may be held by a request window that opened
+            # inside it: the box is hidden at once but goes only after that.
+            self.host.driver("msgbox-close", box["hwnd"], 1, timeout=30)
+
+    def expect_no_box(self, ms=1500):
+        self.assertEqual(self.app.driver("no-msgbox", ms)[0], 0, "unexpected message box")
+
+    def received(self):
+        """{name bytes: content} of the Received folder, or None when it does not exist."""
+        folder = os.path.join(self.cwd, "Received")
+        if not os.path.isdir(folder):
+            return None
+        out = {}
+        for name in os.listdir(os.fsencode(folder)):
+            with open(os.path.join(os.fsencode(folder), name), "rb") as f:
+                out[name] = f.read()
+        return out
+
+    def accept_batch(self, data, names=None):
+        """Sends a whole batch, accepts it, waits for the completion box.
+        Returns the peer, closed by the receiver."""
+        p = self.peer(data)
+        request = self.request()
+        self.assertIsNotNone(request, "no request window")
+        if names is not None:
+            self.assertEqual(self.offered_names(request), names)
+        self.answer(request, ID_YES)
+        self.expect_completion_box()
+        self.assertTrue(p.closed_by_receiver())
+        return p
+
+    def assert_nothing_outside_received(self):
+        self.assertEqual(os.listdir(self.outer), ["app"])
+        self.assertEqual(set(os.listdir(self.cwd)) - {"Received"}, set())
+        for root, dirs, _ in os.walk(os.path.join(self.cwd, "Received")):
+            self.assertEqual(dirs, [], "folders inside Received under %s" % root)
+
+    # --- accepted batches
+
+    def test_reference_streams_are_stored_and_existing_files_replaced(self):
+        self.accept_batch(EXAMPLE_ONE, [b"a.txt"])
+        self.assertEqual(self.received(), {b"a.txt": b"hello"})
+
+        self.accept_batch(EXAMPLE_TWO, [b"a", b"b"])
+        self.assertEqual(self.received(), {b"a.txt": b"hello", b"a": b"hi", b"b": b""})
+
+        # Larger than one piece, a Chinese name (code page 936 on the wire,
+        # UTF-8 in Wine's Linux folder), and a.txt replaced.
+        big = bytes(range(256)) * 100 + b"end"
+        name = "大文件.bin"
+        self.accept_batch(stream([(h.gbk(name), big), (b"a.txt", b"new")]), [h.gbk(name), b"a.txt"])
+        self.assertEqual(self.received()[name.encode("utf-8")], big)
+        self.assertEqual(self.received()[b"a.txt"], b"new")
+        self.assertTrue(self.app.info()["enabled"])
+
+    def test_negative_count_shows_an_empty_request_that_can_be_accepted(self):
+        self.accept_batch(struct.pack(">i", -1) + b"bytes after the count are never read", [])
+        self.assertEqual(self.received(), {})
+
+    def test_header_in_small_pieces_is_read_whole(self):
+        p = self.peer()
+        whole = stream([(b"x.txt", b"12345")])
+        for piece in (whole[:2], whole[2:4], whole[4:9], whole[9:]):
+            p.send(piece)
+            time.sleep(0.3)
+        request = self.request()
+        self.assertEqual(self.offered_names(request), [b"x.txt"])
+        self.answer(request, ID_YES)
+        self.expect_completion_box()
+        self.assertEqual(self.received(), {b"x.txt": b"12345"})
+
+    # --- the request window
+
+    def test_request_window_shows_sender_and_names_as_announced(self):
+        names = [b"a/b/c.txt", h.gbk("报告.doc"), b"..\\x.txt", b""]
+        self.peer(stream([(n, b"") for n in names]))
+        request = self.request()
+        self.assertIsNotNone(request)
+
+        info = self.host.driver_json("info", request)
+        self.assertEqual(info["class"], "Static")
+        self.assertEqual(h.unhex(info["text"]), h.gbk(REQUEST_TITLE))
+        self.assertEqual(info["owner"], self.app.hwnd)
+        self.assertEqual(info["style"] & 0x10CF0000, 0x10C80000, "visible, caption, system menu; no min/max box, no sizing")
+        self.assertTrue(info["exstyle"] & WS_EX_DLGMODALFRAME)
+        self.assertEqual(info["rect"][2:], [400, 300])
+        self.assertFalse(self.app.info()["enabled"], "the main window is disabled while the request is open")
+
+        children = self.host.driver_json("controls", request)
+        self.assertEqual(len(children), len(EXPECTED_CHILDREN))
+        for got, (cls, text, rect, style, cid) in zip(children, EXPECTED_CHILDREN):
+            with self.subTest(child=cls, id=cid, text=text):
+                self.assertEqual(got["class"], cls)
+                self.assertEqual(h.unhex(got["text"]), h.gbk(text))
+                self.assertEqual(got["id"], cid)
+                self.assertEqual(got["exstyle"] & ~0x4, 0)
+                self.assertEqual(got["font"], 0)
+                self.assertEqual(got["rect"][:3], list(rect[:3]))
+                if cls == "ListBox":
+                    # Rounded down to whole lines; the scroll bar shows only when needed.
+                    self.assertLessEqual(got["rect"][3], rect[3])
+                    self.assertGreater(got["rect"][3], rect[3] - 20)
+                    self.assertEqual(got["style"] | WS_VSCROLL, style)
+                else:
+                    self.assertEqual(got["rect"][3], rect[3])
+                    self.assertEqual(got["style"], style)
+
+        self.assertEqual(self.offered_names(request), names)
+        self.answer(request, ID_NO)
+        self.assertTrue(self.app.info()["enabled"])
+
+    def test_refusing_closes_the_connection_and_writes_nothing(self):
+        p = self.peer(EXAMPLE_ONE)
+        self.answer(self.request(), ID_NO)
+        self.assertTrue(p.closed_by_receiver())
+        self.expect_no_box()
+        self.assertIsNone(self.received(), "no Received folder after a refusal")
+
+    def test_keys_and_close_box_answer_the_request(self):
+        # Enter accepts.
+        p = self.peer(EXAMPLE_ONE)
+        request = self.request()
+        self.host.press("Return", self.host.driver_json("info", request)["rect"])
+        self.assertEqual(self.host.driver("wait-gone", request, 5000)[0], 0, "Enter did not answer")
+        self.expect_completion_box()
+        self.assertTrue(p.closed_by_receiver())
+        self.assertEqual(self.received(), {b"a.txt": b"hello"})
+
+        # Escape, Alt+F4 and the close box refuse.
+        for how in ("Escape", "alt+F4", "close box"):
+            with self.subTest(how=how):
+                p = self.peer(stream([(b"refused.txt", b"no")]))
+                request = self.request()
+                rect = self.host.driver_json("info", request)["rect"]
+                if how == "close box":
+                    self.host.click(rect[0] + rect[2] - CLOSE_BOX_FROM_RIGHT, rect[1] + CAPTION_Y)
+                else:
+                    self.host.press(how, rect)
+                self.assertEqual(self.host.driver("wait-gone", request, 5000)[0], 0, "%s did not answer" % how)
+                self.assertTrue(p.closed_by_receiver())
+                self.expect_no_box()
+                self.assertEqual(self.received(), {b"a.txt": b"hello"})
+
+    def test_closing_the_main_window_while_a_request_is_open_ends_the_program(self):
+        p = self.peer(EXAMPLE_ONE)
+        self.assertIsNotNone(self.request())
+        self.assertEqual(self.app.close(), 0)
+        self.assertTrue(p.closed_by_receiver())
+        self.assertIsNone(self.received())
+
+    # --- broken and hostile headers
+
+    def test_header_cut_inside_any_field_closes_without_a_request(self):
+        full = header([(b"first.bin", 3), (b"second", 2), (b"third.txt", 1)])
+        # Offsets: count 0-3, first name length 4-7, name 8-16, size 17-24,
+        # second group 25-42, third group from 43.
+        cuts = {"nothing": 0, "count": 2, "name length": 6, "name": 12, "size": 20,
+                "after the second of three names": 25 + 4 + 6, "second size": 40, "third name": 50}
+        for field, cut in cuts.items():
+            with self.subTest(cut_inside=field):
+                p = self.peer(full[:cut])
+                p.sock.shutdown(socket.SHUT_WR)
+                self.assertTrue(p.closed_by_receiver(), "connection left open")
+                self.assertIsNone(self.request(300), "a request was shown")
+        # The receiver still serves a whole header afterwards.
+        self.peer(full)
+        request = self.request()
+        self.assertEqual(self.offered_names(request), [b"first.bin", b"second", b"third.txt"])
+        self.answer(request, ID_NO)
+        self.assertIsNone(self.received())
+
+    def test_hostile_lengths_are_dropped_with_flat_memory(self):
+        before = process_rss_kb("FileTransfer.exe")
+        self.assertIsNotNone(before)
+        junk = b"\x00" * (1 << 20)
+        hostile = {
+            "name length 2^31-1": struct.pack(">iI", 1, 0x7FFFFFFF) + junk,
+            "negative name length": struct.pack(">ii", 1, -5) + junk,
+            "count 2^31-1": struct.pack(">i", 0x7FFFFFFF) + header([(b"n" * 100, 0)] * 100)[4:],
+        }
+        for what, data in hostile.items():
+            with self.subTest(header=what):
+                p = self.peer()
+                try:
+                    p.send(data)
+                except OSError:
+                    pass  # closed before all was sent
+                self.assertTrue(p.closed_by_receiver(), "connection left open")
+                self.assertIsNone(self.request(300))
+
+        # A header that really delivers long names, many of them, is dropped
+        # once its names pass a few megabytes, long before it is complete.
+        p = self.peer()
+        entry = struct.pack(">I", 4096) + b"n" * 4096 + struct.pack("<Q", 0)
+        sent = 0
+        with self.assertRaises(OSError, msg="all 24 MiB of names were taken"):
+            p.send(struct.pack(">i", 100000))
+            for _ in range(6000):
+                p.send(entry)
+                sent += len(entry)
+        self.assertLess(sent, 16 << 20)
+        self.assertTrue(p.closed_by_receiver())
+        self.assertIsNone(self.request(300))
+
+        after = process_rss_kb("FileTransfer.exe")
+        self.assertLess(after - before, 48 * 1024, "resident memory grew from %d to %d kB" % (before, after))
+        self.accept_batch(EXAMPLE_ONE, [b"a.txt"])
+        self.assertEqual(self.received(), {b"a.txt": b"hello"})
+
+    # --- names
+
+    def test_names_are_stored_under_their_final_component_only(self):
+        files = [(b"a/b/c.txt", b"C"), (b"..\\..\\x.txt", b"X"), (b"C:\\Windows\\y.ini", b"Y"), (b"/abs/z", b"Z")]
+        self.accept_batch(stream(files))
+        self.assertEqual(self.received(), {b"c.txt": b"C", b"x.txt": b"X", b"y.ini": b"Y", b"z": b"Z"})
+        self.assert_nothing_outside_received()
+
+    def test_unstorable_name_stops_the_batch_and_completion_still_runs(self):
+        unstorable = [b"..", b".", b"dir/", b"CON", b"nul.txt", b"COM1 .log", b"s.txt:stream", b"trail.",
+                      b"a?b", b"..\\AUX"]
+        for name in unstorable:
+            with self.subTest(name=name):
+                files = [(b"before.txt", name), (name, b"must not be written"), (b"after.txt", b"never")]
+                self.accept_batch(stream(files))
+                self.assertEqual(self.received(), {b"before.txt": name})
+                self.assert_nothing_outside_received()
+
+    def test_full_disk_stops_the_batch_and_leaves_no_cut_file(self):
+        # The program in a working folder on a file system of 256 KiB.
+        self.assertEqual(self.app.close(), 0)
+        small = os.path.join(self.outer, "small")
+        os.mkdir(small)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", small], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", small])
+        self.cwd = small
+        self.app = h.App(self.host, cwd=small)
+        self.addCleanup(self.app.kill)
+
+        files = [(b"fits.txt", b"small"), (b"huge.bin", b"\xAB" * (1 << 20)), (b"after.txt", b"never")]
+        p = self.peer()
+        p.send(header([(n, len(d)) for n, d in files]))
+        request = self.request()
+        self.answer(request, ID_YES)
+        try:
+            p.send(b"".join(d for _, d in files))
+        except OSError:
+            pass  # the receiver gave up on the batch
+        self.expect_completion_box()
+        self.assertTrue(p.closed_by_receiver())
+        self.assertEqual(self.received(), {b"fits.txt": b"small"})
+
+    # --- one batch at a time
+
+    def test_second_sender_is_served_after_the_first_batch(self):
+        first = self.peer(EXAMPLE_ONE)
+        request = self.request()
+        second = self.peer(stream([(b"second.txt", b"2nd")]))
+        time.sleep(1.5)
+        windows = self.host.driver_json("windows", "Static")
+        self.assertEqual(len([w for w in windows if w["owner"] == self.app.hwnd]), 1, "one request at a time")
+
+        self.answer(request, ID_YES)
+        self.expect_completion_box(wait_gone=False)
+        self.assertTrue(first.closed_by_receiver())
+        self.assertEqual(self.received(), {b"a.txt": b"hello"})
+
+        request = self.request()
+        self.assertEqual(self.offered_names(request), [b"second.txt"])
+        self.answer(request, ID_YES)
+        self.expect_completion_box()
+        self.assertTrue(second.closed_by_receiver())
+        self.assertEqual(self.received(), {b"a.txt": b"hello", b"second.txt": b"2nd"})
+
+    def test_silent_sender_is_cut_off_and_the_next_batch_served(self):
+        # Silent inside the header: dropped without a request.
+        stalled = self.peer(EXAMPLE_ONE[:6])
+        self.assertTrue(stalled.closed_by_receiver(RECEIVE_TIMEOUT_S + 30), "header stall not cut off")
+        self.assertIsNone(self.request(300))
+
+        # Silent inside the data: the file ends short, later files are
+        # created empty and the batch completes.
+        stalled = self.peer(header([(b"slow.bin", 100), (b"later.txt", 5)]) + b"0123456789")
+        self.answer(self.request(), ID_YES)
+        self.assertTrue(stalled.closed_by_receiver(RECEIVE_TIMEOUT_S + 30), "data stall not cut off")
+        self.expect_completion_box()
+        self.assertEqual(self.received(), {b"slow.bin": b"0123456789", b"later.txt": b""})
+
+        self.accept_batch(EXAMPLE_TWO, [b"a", b"b"])
+        self.assertEqual(self.received()[b"a"], b"hi")
+
+
+if __name__ == "__main__":
+    enter_own_network()
+    unittest.main()
