@@ -1,8 +1,218 @@
+// The download server's socket side: the listening socket, the servers that
+// take its connections, the file list read from the window, and the answers
+// put on the wire. What the answers say is built in http_format.cpp.
 #include "http/http_server.h"
 
-#include "app/shared_state.h"
+#include <process.h>
 
-// Placeholder until the download server lands.
-void StartHttpServer() {}
+#include <climits>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/bare_name.h"
+#include "app/shared_state.h"
+#include "http/http_format.h"
+
+namespace {
+
+constexpr int LISTEN_BACKLOG = 5;
+
+// Connections answered at the same time. A phone that opens the page and then
+// sleeps, or a television that downloads a film slowly, holds one of them and
+// no more; connections beyond this wait in the listen backlog.
+constexpr int HTTP_SERVER_COUNT = 16;
+
+// A client has this long to send its request, and each piece of an answer
+// this long to leave, before the connection is dropped: a client that went
+// silent must not hold a server for ever.
+constexpr DWORD REQUEST_TIMEOUT_MS = 10 * 1000;
+constexpr DWORD SEND_TIMEOUT_MS = 60 * 1000;
+
+// The listening socket and the number of servers that still accept on it;
+// the last server to leave closes it.
+struct HttpListener {
+    SOCKET socket;
+    std::atomic<int> servers;
+};
+
+void SetTimeout(SOCKET socket, int option, DWORD milliseconds)
+{
+    setsockopt(socket, SOL_SOCKET, option, reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds);
+}
+
+// Sends all of `size` bytes, in one send when the socket takes them; false
+// once the connection has failed or the client has stopped taking data.
+bool SendAll(SOCKET socket, const char* data, size_t size)
+{
+    while (size > 0) {
+        const int chunk = size > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(size);
+        const int sent = send(socket, data, chunk, 0);
+        if (sent <= 0) return false;
+        data += sent;
+        size -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+bool SendAll(SOCKET socket, const std::string& text) { return SendAll(socket, text.data(), text.size()); }
+
+// The text of one list entry. Entries are only ever appended, so an index
+// below a count read earlier stays valid.
+std::string ReadListEntry(int index)
+{
+    const LRESULT length = SendMessageA(g_hListFiles, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length <= 0) return std::string();
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    const LRESULT copied =
+        SendMessageA(g_hListFiles, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(copied > 0 && copied <= length ? static_cast<size_t>(copied) : 0);
+    return text;
+}
+
+// The file list as it stands now, read from the list box: its window thread
+// answers these messages whenever it pumps, so a file added a moment ago is
+// already offered.
+std::vector<std::string> ReadFileList()
+{
+    std::vector<std::string> entries;
+    const LRESULT count = SendMessageA(g_hListFiles, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) entries.push_back(ReadListEntry(static_cast<int>(i)));
+    return entries;
+}
+
+// A name in the ANSI code page as UTF-8, the one encoding that every browser
+// takes for a saved file's name; empty when it does not convert.
+std::string Utf8FromAnsi(const std::string& ansi)
+{
+    if (ansi.empty()) return std::string();
+    const int wideLength =
+        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    if (wideLength <= 0) return std::string();
+    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
+    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), static_cast<int>(ansi.size()), &wide[0],
+                        wideLength);
+    const int utf8Length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    if (utf8Length <= 0) return std::string();
+    std::string utf8(static_cast<size_t>(utf8Length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, &utf8[0], utf8Length, nullptr, nullptr);
+    return utf8;
+}
+
+void SendPage(SOCKET client)
+{
+    std::vector<std::string> names;
+    for (const std::string& entry : ReadFileList()) names.push_back(BareName(entry));
+    SendAll(client, BuildPage(names));
+}
+
+void SendFile(SOCKET client, const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const std::streamoff end = file ? static_cast<std::streamoff>(file.tellg()) : -1;
+    if (end < 0) {
+        SendAll(client, HTTP_SERVER_ERROR_ANSWER);
+        return;
+    }
+    file.seekg(0);
+    if (!SendAll(client, BuildDownloadHeader(static_cast<int64_t>(end), Utf8FromAnsi(BareName(path))))) return;
+    std::vector<char> buffer(BUF_SIZE);
+    while (file.read(buffer.data(), BUF_SIZE) || file.gcount() > 0) {
+        if (!SendAll(client, buffer.data(), static_cast<size_t>(file.gcount()))) return;
+    }
+}
+
+void SendRequestedFile(SOCKET client, const std::string& requestedName)
+{
+    const std::vector<std::string> entries = ReadFileList();
+    const int found = FindRequestedEntry(entries, requestedName);
+    if (found < 0) {
+        SendAll(client, HTTP_NOT_FOUND_ANSWER);
+        return;
+    }
+    SendFile(client, entries[static_cast<size_t>(found)]);
+}
+
+// One request, one answer. Only the first receive is looked at.
+void ServeConnection(SOCKET client)
+{
+    SetTimeout(client, SO_RCVTIMEO, REQUEST_TIMEOUT_MS);
+    SetTimeout(client, SO_SNDTIMEO, SEND_TIMEOUT_MS);
+    char recvBuf[HTTP_RECV_BUFFER_SIZE];
+    const int received = recv(client, recvBuf, HTTP_MAX_REQUEST, 0);
+    if (received <= 0) return;
+    recvBuf[received] = '\0';
+    const std::string path = ExtractRequestPath(recvBuf);
+    if (IsPagePath(path)) {
+        SendPage(client);
+    } else {
+        SendRequestedFile(client, RequestedName(path));
+    }
+}
+
+void ServeConnections(HttpListener* listener)
+{
+    while (g_httpRunning) {
+        sockaddr_in clientAddress = {};
+        int addressLength = sizeof clientAddress;
+        const SOCKET client = accept(listener->socket, reinterpret_cast<sockaddr*>(&clientAddress), &addressLength);
+        if (client == INVALID_SOCKET) continue;
+        ServeConnection(client);
+        closesocket(client);
+    }
+    if (--listener->servers == 0) {
+        closesocket(listener->socket);
+        delete listener;
+    }
+}
+
+unsigned __stdcall ExtraServer(void* listener)
+{
+    ServeConnections(static_cast<HttpListener*>(listener));
+    return 0;
+}
+
+// Every server accepts on the one listening socket, each connection going to
+// one of them. Fewer servers than planned (a thread that could not start)
+// still serve, one connection each at a time.
+void StartExtraServers(HttpListener* listener)
+{
+    for (int i = 1; i < HTTP_SERVER_COUNT; ++i) {
+        ++listener->servers;
+        const uintptr_t thread = _beginthreadex(nullptr, 0, ExtraServer, listener, 0, nullptr);
+        if (thread == 0) {
+            --listener->servers;
+            return;
+        }
+        CloseHandle(reinterpret_cast<HANDLE>(thread));
+    }
+}
+
+void RunHttpWorker()
+{
+    const SOCKET listening = socket(AF_INET, SOCK_STREAM, 0);
+    if (listening == INVALID_SOCKET) return;
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(HTTP_PORT);
+    if (bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
+        closesocket(listening);
+        return;
+    }
+    listen(listening, LISTEN_BACKLOG);
+    g_httpRunning = true;
+    HttpListener* listener = new HttpListener{listening, {1}};
+    StartExtraServers(listener);
+    ServeConnections(listener);
+}
+
+}  // namespace
+
+void StartHttpServer()
+{
+    g_httpThread = std::thread(RunHttpWorker);
+    g_httpThread.detach();
+}
 
 void StopHttpServer() { g_httpRunning = false; }

@@ -116,9 +116,28 @@ def enter_own_network():
                           sys.executable, script] + sys.argv[1:])
 
 
+def start_own_display():
+    """An Xvfb of its own on the first free display from :300 on."""
+    for number in range(300, 400):
+        if os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
+            continue
+        xvfb = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if os.path.exists("/tmp/.X11-unix/X%d" % number):
+                return xvfb, ":%d" % number
+            if xvfb.poll() is not None:
+                break
+            time.sleep(0.05)
+        xvfb.kill()
+    raise RuntimeError("no free X display")
+
+
 class IsolatedHost(h.WineHost):
     """The run's Wine prefix, copied, with a wineserver of its own in this
-    script's network namespace."""
+    script's network namespace, on a display of its own: the keys this test
+    presses go to whatever window has the focus, and other tests running at
+    the same time must not be able to take it."""
 
     def __init__(self):
         run = h.local_host()
@@ -127,11 +146,14 @@ class IsolatedHost(h.WineHost):
         subprocess.run(["cp", "-a", "--reflink=auto", run.env["WINEPREFIX"], prefix], check=True)
         env = run.wine_env()
         env["WINEPREFIX"] = prefix
+        self.xvfb, env["DISPLAY"] = start_own_display()
         super().__init__(env, name="receiver")
 
     def shut_down(self):
         self.kill_all()
         self.run(["wineserver", "-k"], timeout=60)
+        self.xvfb.kill()
+        self.xvfb.wait(timeout=10)
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def xdotool(self, *args):

@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""Download server benchmarks: figures only, nothing asserted.
+
+The program runs on one host of a test network and the clients on another,
+under the same Wine, in one run:
+  1. a 1 GiB file downloaded from the program, as a ratio to a bare Winsock
+     loop (raw_file_server.exe) sending the same file in 8192-byte chunks;
+  2. CLIENTS concurrent clients (default 50), each fetching the page and a
+     small file over and over for SECONDS (default 30): answers served,
+     failures, and latency median and 99th percentile.
+
+  FT_BUILD_DIR=build/win python3 bench/http/run_bench.py [--repeat N] [--clients N] [--seconds S] [--exe PATH]
+
+Uses the Wine environment of FT_TESTENV_DIR when one is running there, and
+otherwise starts one of its own (and stops it at the end).
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+SOURCE_DIR = os.environ.get("FT_SOURCE_DIR") or os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+BUILD_DIR = os.path.abspath(os.environ.get("FT_BUILD_DIR") or os.path.join(SOURCE_DIR, "build", "win"))
+os.environ["FT_BUILD_DIR"] = BUILD_DIR
+os.environ["FT_SOURCE_DIR"] = SOURCE_DIR
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "support"))
+
+WINE_ENV = os.path.join(SOURCE_DIR, "tests", "support", "wine_env.sh")
+RAW_SERVER = os.path.join(BUILD_DIR, "raw_file_server.exe")
+CLIENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "http_client_load.py")
+HTTP_PORT = 8080
+RAW_PORT = 9080
+GIB = 1 << 30
+MIB = 1 << 20
+SMALL_SIZE = 16 * 1024
+
+
+def own_wine_env():
+    """The Wine environment to use: the test run's when it is up, else a new one."""
+    testenv = os.environ.get("FT_TESTENV_DIR", os.path.join(BUILD_DIR, "testenv"))
+    if os.path.exists(os.path.join(testenv, "env.sh")):
+        os.environ["FT_TESTENV_DIR"] = testenv
+        return None
+    testenv = os.path.join(BUILD_DIR, "bench-testenv")
+    subprocess.run([WINE_ENV, "start", testenv], check=True, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.environ["FT_TESTENV_DIR"] = testenv
+    return testenv
+
+
+STARTED_ENV = own_wine_env()
+
+import ftharness  # noqa: E402  (needs the environment above)
+import testnet  # noqa: E402
+
+
+def client_run(client, *args, timeout=600):
+    proc = client.raw([sys.executable, CLIENT] + [str(a) for a in args], stdout=subprocess.PIPE)
+    out, _ = proc.communicate(timeout=timeout)
+    if proc.returncode != 0:
+        raise RuntimeError("client %s failed" % (args,))
+    return json.loads(out)
+
+
+def raw_download(server, client, path, workdir):
+    """One run of the bare loop: start it on the server host, fetch from it."""
+    log = os.path.join(workdir, "raw_server.out")
+    with open(log, "wb") as out:
+        proc = server.popen(["wine", RAW_SERVER, str(RAW_PORT), server.winpath(path)], stdout=out,
+                            stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    deadline = time.time() + 60
+    while time.time() < deadline:
+        with open(log, "rb") as f:
+            if b"listening" in f.read():
+                break
+        time.sleep(0.1)
+    result = client_run(client, "download", server.address, RAW_PORT, "/")
+    proc.wait(timeout=60)
+    return result
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))] if ordered else float("nan")
+
+
+def make_big_file(path, size):
+    block = os.urandom(MIB + 7)
+    with open(path, "wb") as f:
+        left = size
+        while left:
+            part = block[:min(left, len(block))]
+            f.write(part)
+            left -= len(part)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--repeat", type=int, default=3, help="downloads of each kind (default 3)")
+    parser.add_argument("--clients", type=int, default=50)
+    parser.add_argument("--seconds", type=float, default=30)
+    parser.add_argument("--exe", default=ftharness.APP_EXE, help="the program to measure")
+    args = parser.parse_args()
+
+    folder = tempfile.mkdtemp(prefix="fthbench", dir="/tmp")
+    try:
+        big = os.path.join(folder, "big.bin")
+        make_big_file(big, GIB)
+        with open(os.path.join(folder, "small.bin"), "wb") as f:
+            f.write(os.urandom(SMALL_SIZE))
+        with testnet.TestNet(2, tag="httpbench") as net:
+            server, client = net.hosts
+            app = ftharness.App(server, cwd=tempfile.mkdtemp(prefix="app-", dir=server.dir), exe=args.exe)
+            app.add_files(folder, ["big.bin", "small.bin"])
+
+            print("1 GiB download, %d runs each (program on %s, client on %s)" % (
+                args.repeat, server.name, client.name))
+            raw_rates, http_rates = [], []
+            for _ in range(args.repeat):
+                raw = raw_download(server, client, big, folder)
+                http = client_run(client, "download", server.address, HTTP_PORT, "/big.bin")
+                raw_rates.append(raw["bytes"] / raw["seconds"] / MIB)
+                http_rates.append(http["bytes"] / http["seconds"] / MIB)
+                print("  bare loop %7.1f MiB/s   download server %7.1f MiB/s" % (raw_rates[-1], http_rates[-1]))
+            raw_median, http_median = statistics.median(raw_rates), statistics.median(http_rates)
+            print("  median: bare loop %.1f MiB/s, download server %.1f MiB/s, ratio %.2f" % (
+                raw_median, http_median, http_median / raw_median))
+
+            print("\n%d clients for %.0f s, each: page, then a %d KiB file, again and again" % (
+                args.clients, args.seconds, SMALL_SIZE // 1024))
+            load = client_run(client, "load", server.address, HTTP_PORT, args.clients, args.seconds, "/small.bin",
+                              timeout=args.seconds + 300)
+            served = len(load["page"]) + len(load["small"])
+            print("  answers served: %d (%.0f/s), failed: %d" % (served, served / load["seconds"], load["failed"]))
+            for kind in ("page", "small"):
+                values = load[kind]
+                print("  %-5s latency: median %.1f ms, p99 %.1f ms (%d answers)" % (
+                    kind, 1000 * statistics.median(values) if values else float("nan"),
+                    1000 * percentile(values, 0.99), len(values)))
+            if load["errors"]:
+                print("  first errors:", "; ".join(load["errors"]))
+            app.close()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+        if STARTED_ENV:
+            subprocess.run([WINE_ENV, "stop", STARTED_ENV], stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+if __name__ == "__main__":
+    main()

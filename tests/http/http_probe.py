@@ -1,0 +1,172 @@
+"""A client of the download server, run on a client host of the test network
+(host.raw). Each command prints one JSON object on stdout.
+
+    http_probe.py raw ADDRESS HEX_REQUEST        bytes sent as given, answer read to its end
+    http_probe.py get ADDRESS PATH_HEX           one GET through http.client
+    http_probe.py head-only ADDRESS PATH_HEX     the answer's head alone, then hang up
+    http_probe.py busy ADDRESS BIG_NAME_HEX      the page while other clients hold servers
+    http_probe.py stall ADDRESS NAME_HEX SECONDS a download that stops taking data
+
+Answers: "hex" holds the bytes when there are at most SHOWN_BYTES of them;
+"length" and "sha256" always describe all of them.
+"""
+import hashlib
+import http.client
+import json
+import socket
+import sys
+import threading
+import time
+
+PORT = 8080
+SHOWN_BYTES = 1 << 16
+CHUNK = 1 << 16
+TIMEOUT = 120
+
+
+class Digest:
+    def __init__(self):
+        self.sha = hashlib.sha256()
+        self.length = 0
+        self.shown = b""
+
+    def add(self, data):
+        self.sha.update(data)
+        self.length += len(data)
+        if len(self.shown) <= SHOWN_BYTES:
+            self.shown += data[:SHOWN_BYTES + 1 - len(self.shown)]
+
+    def result(self):
+        out = {"length": self.length, "sha256": self.sha.hexdigest()}
+        if self.length <= SHOWN_BYTES:
+            out["hex"] = self.shown.hex()
+        return out
+
+
+def read_to_end(sock, digest):
+    try:
+        while True:
+            data = sock.recv(CHUNK)
+            if not data:
+                return "closed"
+            digest.add(data)
+    except ConnectionResetError:
+        return "reset"
+    except socket.timeout:
+        return "timeout"
+
+
+def raw(address, request_hex):
+    sock = socket.create_connection((address, PORT), timeout=TIMEOUT)
+    sock.sendall(bytes.fromhex(request_hex))
+    digest = Digest()
+    end = read_to_end(sock, digest)
+    sock.close()
+    return dict(digest.result(), end=end)
+
+
+def get(address, path_hex):
+    # http.client sends only printable ASCII paths: raw bytes go through `raw`.
+    path = bytes.fromhex(path_hex).decode("ascii")
+    conn = http.client.HTTPConnection(address, PORT, timeout=TIMEOUT)
+    conn.putrequest("GET", path, skip_accept_encoding=True)
+    conn.endheaders()
+    response = conn.getresponse()
+    digest = Digest()
+    while True:
+        data = response.read(CHUNK)
+        if not data:
+            break
+        digest.add(data)
+    out = dict(digest.result(), status=response.status, version=response.version,
+               headers=[[k, v] for k, v in response.getheaders()])
+    conn.close()
+    return out
+
+
+def head_only(address, path_hex):
+    sock = socket.create_connection((address, PORT), timeout=TIMEOUT)
+    sock.sendall(b"GET " + bytes.fromhex(path_hex) + b" HTTP/1.0\r\n\r\n")
+    head = b""
+    while b"\r\n\r\n" not in head:
+        data = sock.recv(4096)
+        if not data:
+            break
+        head += data
+    sock.close()
+    return {"head_hex": head.split(b"\r\n\r\n")[0].hex()}
+
+
+def busy(address, big_name_hex):
+    """One client connects and says nothing; another asks for a large file
+    and reads it slowly; then a third asks for the page. Reports the page and
+    whether the other two were still connected when it had arrived."""
+    silent = socket.create_connection((address, PORT), timeout=TIMEOUT)
+    slow = socket.socket()
+    slow.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    slow.settimeout(TIMEOUT)
+    slow.connect((address, PORT))
+    slow.sendall(b"GET /" + bytes.fromhex(big_name_hex) + b" HTTP/1.0\r\n\r\n")
+    slow_bytes = [0]
+    stop = threading.Event()
+
+    def read_slowly():
+        while not stop.is_set():
+            try:
+                data = slow.recv(1024)
+            except OSError:
+                return
+            if not data:
+                return
+            slow_bytes[0] += len(data)
+            time.sleep(0.05)
+
+    reader = threading.Thread(target=read_slowly, daemon=True)
+    reader.start()
+    time.sleep(1)  # both are in the server's hands by now
+    started = time.time()
+    page = raw(address, b"GET / HTTP/1.0\r\n\r\n".hex())
+    page["seconds"] = round(time.time() - started, 3)
+
+    # Still connected: a poll of the silent socket finds no end yet, and the
+    # slow download is still running.
+    silent.setblocking(False)
+    try:
+        silent_open = silent.recv(1) != b""
+    except BlockingIOError:
+        silent_open = True
+    except OSError:
+        silent_open = False
+    slow_running = reader.is_alive()
+    stop.set()
+
+    # The server drops a client that never sends its request.
+    silent.setblocking(True)
+    silent.settimeout(TIMEOUT)
+    silent_started = time.time()
+    silent_digest = Digest()
+    silent_end = read_to_end(silent, silent_digest)
+    return {"page": page, "silent_open_meanwhile": silent_open, "slow_running_meanwhile": slow_running,
+            "slow_bytes_meanwhile": slow_bytes[0], "silent_end": silent_end,
+            "silent_answer_length": silent_digest.length,
+            "silent_dropped_after": round(time.time() - silent_started, 1)}
+
+
+def stall(address, name_hex, seconds):
+    """Asks for a file, takes nothing for `seconds`, then reads what is left:
+    a server that gave up on the stalled client has sent less than the file."""
+    sock = socket.socket()
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    sock.settimeout(TIMEOUT)
+    sock.connect((address, PORT))
+    sock.sendall(b"GET /" + bytes.fromhex(name_hex) + b" HTTP/1.0\r\n\r\n")
+    time.sleep(float(seconds))
+    digest = Digest()
+    end = read_to_end(sock, digest)
+    return {"length": digest.length, "end": end}
+
+
+COMMANDS = {"raw": raw, "get": get, "head-only": head_only, "busy": busy, "stall": stall}
+
+if __name__ == "__main__":
+    print(json.dumps(COMMANDS[sys.argv[1]](*sys.argv[2:])))
