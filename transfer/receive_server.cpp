@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "app/progress.h"
 #include "app/shared_state.h"
+#include "transfer/progress_pacing.h"
 #include "transfer/receive_dialog.h"
 #include "transfer/received_name.h"
 #include "transfer/transfer_header.h"
@@ -74,8 +76,9 @@ void PostTransferDone()
 enum class FileOutcome { Complete, ConnectionEnded, WriteFailed };
 
 // Receives one file's announced bytes into `out`, piece by piece as they
-// arrive, with a progress message after each piece.
-FileOutcome ReceiveFileData(SOCKET client, std::ofstream& out, uint64_t size)
+// arrive, reporting progress paced as progress_pacing.h explains (the last
+// piece of the batch always).
+FileOutcome ReceiveFileData(SOCKET client, std::ofstream& out, uint64_t size, ProgressPacer& pacer, bool lastFile)
 {
     char buffer[BUF_SIZE];
     uint64_t remaining = size;
@@ -86,8 +89,9 @@ FileOutcome ReceiveFileData(SOCKET client, std::ofstream& out, uint64_t size)
         out.write(buffer, received);
         remaining -= static_cast<uint64_t>(received);
         const uint64_t moved = g_sentBytes += static_cast<uint64_t>(received);
-        PostMessageA(g_hMainWnd, WM_TRANSFER_PROGRESS, static_cast<WPARAM>(g_totalBytes.load()),
-                     static_cast<LPARAM>(moved));
+        if (ShouldPostProgress(pacer, SteadyClockNs(), lastFile && remaining == 0))
+            PostMessageA(g_hMainWnd, WM_TRANSFER_PROGRESS, static_cast<WPARAM>(g_totalBytes.load()),
+                         static_cast<LPARAM>(moved));
         if (!out) return FileOutcome::WriteFailed;
     }
     return FileOutcome::Complete;
@@ -99,6 +103,7 @@ FileOutcome ReceiveFileData(SOCKET client, std::ofstream& out, uint64_t size)
 void ReceiveOfferedFiles(SOCKET client)
 {
     bool connectionOpen = true;
+    ProgressPacer pacer;
     for (size_t i = 0; i < g_acceptFileNames.size(); ++i) {
         const std::optional<std::string> name = ReceivedFileName(g_acceptFileNames[i]);
         if (!name) return;
@@ -107,7 +112,8 @@ void ReceiveOfferedFiles(SOCKET client)
         if (!out.is_open()) return;
 
         FileOutcome outcome = FileOutcome::ConnectionEnded;
-        if (connectionOpen) outcome = ReceiveFileData(client, out, g_acceptFileSizes[i]);
+        if (connectionOpen)
+            outcome = ReceiveFileData(client, out, g_acceptFileSizes[i], pacer, i + 1 == g_acceptFileNames.size());
         out.close();
         if (outcome == FileOutcome::WriteFailed || out.fail()) {
             // A file that could not be written whole (disk full) must not be

@@ -1,16 +1,266 @@
+// The sending side of a batch: the Send command on the window thread (checks,
+// measuring, connect) and the send worker that writes the transfer stream.
 #include "transfer/send_files.h"
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <utility>
+
+#include "app/bare_name.h"
+#include "app/progress.h"
 #include "app/shared_state.h"
 #include "app/texts.h"
+#include "transfer/progress_pacing.h"
+#include "transfer/transfer_header.h"
 
-// Placeholder until the sending side lands: only the target check.
-void SendFiles()
+namespace {
+
+// A device entry is an IPv4 address text (at most 15 characters); the target
+// is read into a buffer of this size, and an entry that does not fit in it
+// cannot be an address.
+constexpr size_t TARGET_ADDRESS_BUFFER_SIZE = 32;
+
+// How long the worker waits between attempts to post the completion when the
+// window's message queue is full.
+constexpr DWORD DONE_POST_RETRY_MS = 10;
+
+// Set from the moment a send worker is handed its batch until it has closed
+// its connection. The completion of an incoming batch re-enables Send while
+// an outgoing one may still run; this flag keeps a second outgoing batch from
+// starting beside it on the same counters.
+std::atomic<bool> s_outgoingBatchRunning{false};
+
+// What SendFiles hands over to the send worker's thread.
+struct OutgoingBatch {
+    SOCKET client;
+    std::vector<std::string> filePaths;
+    std::vector<uint64_t> fileSizes;
+};
+
+void ShowBox(const char* text, const char* title) { MessageBoxA(g_hMainWnd, text, title, MB_OK); }
+
+// The text of combo entry `index`, read in full whatever its length.
+std::string ComboEntryText(HWND combo, LRESULT index)
 {
-    const LRESULT index = SendMessageA(g_hComboTarget, CB_GETCURSEL, 0, 0);
-    if (index == CB_ERR) {
-        MessageBoxA(g_hMainWnd, TXT_CHOOSE_TARGET, TXT_NOTICE_TITLE, MB_OK);
-        return;
+    const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length == CB_ERR || length < 0) return std::string();
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    const LRESULT copied = SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(copied == CB_ERR ? 0 : static_cast<size_t>(std::min(copied, length)));
+    return text;
+}
+
+// The text of list entry `index`, read in full whatever its length.
+std::string ListEntryText(HWND list, int index)
+{
+    const LRESULT length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length == LB_ERR || length < 0) return std::string();
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    const LRESULT copied = SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(copied == LB_ERR ? 0 : static_cast<size_t>(std::min(copied, length)));
+    return text;
+}
+
+// Indices of the selected entries of the file list, in ascending order.
+std::vector<int> SelectedFileIndices()
+{
+    std::vector<int> selIndices;
+    const int count = static_cast<int>(SendMessageA(g_hListFiles, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        if (SendMessageA(g_hListFiles, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0) selIndices.push_back(i);
+    }
+    return selIndices;
+}
+
+// The size to announce for a file: its size now, or 0 when it does not open
+// or its size cannot be read. A file announced with 0 carries no data.
+uint64_t MeasureFile(const std::string& path)
+{
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    LARGE_INTEGER size = {};
+    const bool measured = GetFileSizeEx(file, &size) != FALSE && size.QuadPart >= 0;
+    CloseHandle(file);
+    return measured ? static_cast<uint64_t>(size.QuadPart) : 0;
+}
+
+DWORD WINAPI SendWorkerThread(LPVOID param)
+{
+    std::unique_ptr<OutgoingBatch> batch(static_cast<OutgoingBatch*>(param));
+    SendFilesWorker(batch->client, std::move(batch->filePaths), std::move(batch->fileSizes));
+    return 0;
+}
+
+// Puts all `length` bytes on the connection. A blocking send hands over
+// everything or fails; should it ever report fewer bytes, the rest goes out
+// too, so that the stream never loses bytes in the middle of a field.
+bool SendAll(SOCKET client, const char* data, size_t length)
+{
+    while (length > 0) {
+        const int piece = static_cast<int>(std::min<size_t>(length, static_cast<size_t>(INT_MAX)));
+        const int sent = send(client, data, piece, 0);
+        if (sent <= 0) return false;
+        data += sent;
+        length -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+void SendHeader(SOCKET client, const std::vector<std::string>& filePaths, const std::vector<uint64_t>& fileSizes)
+{
+    std::vector<TransferFile> files;
+    files.reserve(filePaths.size());
+    for (size_t i = 0; i < filePaths.size(); ++i) files.push_back(TransferFile{BareName(filePaths[i]), fileSizes[i]});
+    // Each piece with a send of its own; the result is not looked at: a
+    // refused or broken connection still runs the batch to its end.
+    for (const std::string& piece : BuildTransferHeader(files)) SendAll(client, piece.data(), piece.size());
+}
+
+// The worker's own count of the batch, beside the shared counters (which an
+// incoming batch may reset meanwhile): it tells the batch's last chunk.
+struct BatchProgress {
+    uint64_t total = 0;
+    uint64_t sent = 0;
+    ProgressPacer pacer;
+};
+
+// Counts a chunk that went out and reports it to the window, paced (see
+// progress_pacing.h). A message that cannot be posted is simply skipped: the
+// next one carries the running count.
+void CountChunk(BatchProgress& progress, uint64_t bytes)
+{
+    progress.sent += bytes;
+    const uint64_t sentBytes = g_sentBytes.fetch_add(bytes) + bytes;
+    if (!ShouldPostProgress(progress.pacer, SteadyClockNs(), progress.sent == progress.total)) return;
+    PostMessageA(g_hMainWnd, WM_TRANSFER_PROGRESS, static_cast<WPARAM>(g_totalBytes.load()),
+                 static_cast<LPARAM>(sentBytes));
+}
+
+// Sends exactly `announced` bytes for one file, in chunks of at most BUF_SIZE,
+// or fewer only when the program is shutting down. The receiver divides the
+// stream by the announced sizes alone, so bytes that the file no longer gives
+// (it shrank, or no longer opens) go out as zeros: otherwise the receiver
+// would take the following files' bytes as the rest of this one.
+void SendFileData(SOCKET client, const std::string& path, uint64_t announced, char (&buf)[BUF_SIZE],
+                  BatchProgress& progress)
+{
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    uint64_t remaining = announced;
+    while (remaining != 0 && g_bRunning) {
+        const int toRead = static_cast<int>(std::min<uint64_t>(BUF_SIZE, remaining));
+        int bytes = 0;
+        if (in) {
+            in.read(buf, toRead);
+            bytes = static_cast<int>(in.gcount());
+        }
+        if (bytes < toRead) std::memset(buf + bytes, 0, static_cast<size_t>(toRead - bytes));
+        SendAll(client, buf, static_cast<size_t>(toRead));
+        remaining -= static_cast<uint64_t>(toRead);
+        CountChunk(progress, static_cast<uint64_t>(toRead));
     }
 }
 
-void SendFilesWorker(SOCKET client, std::vector<std::string>, std::vector<uint64_t>) { closesocket(client); }
+// The completion must reach the window whatever the state of its queue: a
+// batch that ended without it would leave Send disabled for good.
+void PostTransferDone()
+{
+    while (!PostMessageA(g_hMainWnd, WM_TRANSFER_DONE, 0, 0)) {
+        if (!IsWindow(g_hMainWnd)) return;
+        Sleep(DONE_POST_RETRY_MS);
+    }
+}
+
+// Hands the batch to a new send worker and lets it go. The thread is made
+// suspended so that the display is reset only once the worker surely exists,
+// and before it sends its first progress message. False when no thread can
+// be made; the batch is then still the caller's.
+bool StartSendWorker(std::unique_ptr<OutgoingBatch>& batch, uint64_t totalSize)
+{
+    const HANDLE thread = CreateThread(nullptr, 0, SendWorkerThread, batch.get(), CREATE_SUSPENDED, nullptr);
+    if (thread == nullptr) return false;
+    batch.release();  // the worker's now
+    EnableWindow(g_hBtnSend, FALSE);
+    g_bTransferring = true;
+    s_outgoingBatchRunning = true;
+    BeginTransferProgress(totalSize);
+    ResumeThread(thread);
+    CloseHandle(thread);
+    return true;
+}
+
+}  // namespace
+
+void SendFiles()
+{
+    if (s_outgoingBatchRunning) {
+        // Send was re-enabled by an incoming batch's completion while this
+        // side still sends: put the button back as it belongs and do nothing.
+        EnableWindow(g_hBtnSend, FALSE);
+        g_bTransferring = true;
+        return;
+    }
+
+    const LRESULT idx = SendMessageA(g_hComboTarget, CB_GETCURSEL, 0, 0);
+    if (idx == CB_ERR) {
+        ShowBox(TXT_CHOOSE_TARGET, TXT_NOTICE_TITLE);
+        return;
+    }
+    const std::string ip = ComboEntryText(g_hComboTarget, idx);
+
+    const std::vector<int> selIndices = SelectedFileIndices();
+    if (selIndices.empty()) {
+        ShowBox(TXT_CHOOSE_FILES, TXT_NOTICE_TITLE);
+        return;
+    }
+
+    auto batch = std::make_unique<OutgoingBatch>();
+    uint64_t totalSize = 0;
+    for (const int index : selIndices) {
+        batch->filePaths.push_back(ListEntryText(g_hListFiles, index));
+        batch->fileSizes.push_back(MeasureFile(batch->filePaths.back()));
+        totalSize += batch->fileSizes.back();
+    }
+
+    const SOCKET client = socket(AF_INET, SOCK_STREAM, 0);
+    if (client == INVALID_SOCKET) {
+        ShowBox(TXT_SOCKET_FAILED, TXT_ERROR_TITLE_CN);
+        return;
+    }
+    // An entry too long for the address buffer is no address: it fails as
+    // any other text that names no reachable target does.
+    sockaddr_in target = {};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(TCP_PORT);
+    target.sin_addr.s_addr = inet_addr(ip.c_str());
+    if (ip.size() >= TARGET_ADDRESS_BUFFER_SIZE ||
+        connect(client, reinterpret_cast<const sockaddr*>(&target), sizeof target) == SOCKET_ERROR) {
+        ShowBox(TXT_CONNECT_FAILED, TXT_ERROR_TITLE_CN);
+        closesocket(client);
+        return;
+    }
+
+    batch->client = client;
+    if (!StartSendWorker(batch, totalSize)) {
+        // No worker, no batch: the connection goes, and the user hears that
+        // nothing was sent, with the one text there is for that.
+        closesocket(client);
+        ShowBox(TXT_CONNECT_FAILED, TXT_ERROR_TITLE_CN);
+    }
+}
+
+void SendFilesWorker(SOCKET client, std::vector<std::string> filePaths, std::vector<uint64_t> fileSizes)
+{
+    SendHeader(client, filePaths, fileSizes);
+    BatchProgress progress;
+    for (const uint64_t size : fileSizes) progress.total += size;
+    char buf[BUF_SIZE];
+    for (size_t i = 0; i < filePaths.size(); ++i) SendFileData(client, filePaths[i], fileSizes[i], buf, progress);
+    closesocket(client);
+    s_outgoingBatchRunning = false;
+    PostTransferDone();
+}

@@ -1,13 +1,23 @@
-// Commands for the transfer tests: put a target device into the target box
-// without waiting for a beacon.
+// Commands for the transfer tests and benchmarks: put a target device into
+// the target box without waiting for a beacon, and fill the file list with
+// more entries than the Open dialog can hand over at once.
 #include <windows.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "tests/driver/driver_util.h"
 
 namespace {
+
+std::wstring Wide(const std::string& ansi)
+{
+    const int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &wide[0], length);
+    return wide;
+}
 
 // combo-add HWND ID TEXT_HEX: appends an entry (ANSI bytes) to a combo box
 // and selects it. The system carries the string of CB_ADDSTRING across
@@ -18,17 +28,44 @@ int ComboAdd(const std::vector<std::string>& a)
     if (a.size() < 3) return EXIT_USAGE;
     const HWND combo = GetDlgItem(ParseHwnd(a[0]), static_cast<int>(ParseNumber(a[1])));
     if (combo == nullptr) return EXIT_NOT_FOUND;
-    const std::string text = FromHex(a[2]);
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-    const LRESULT index = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    const std::wstring text = Wide(FromHex(a[2]));
+    const LRESULT index = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     if (index < 0) return EXIT_NOT_FOUND;
     SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     std::printf("%lld\n", static_cast<long long>(index));
     return EXIT_OK;
 }
 
+// list-add-from HWND ID FILE: appends every line of FILE (ANSI bytes, one
+// entry a line) to a list box, as the Add-files dialog appends paths.
+int ListAddFrom(const std::vector<std::string>& a)
+{
+    if (a.size() < 3) return EXIT_USAGE;
+    const HWND list = GetDlgItem(ParseHwnd(a[0]), static_cast<int>(ParseNumber(a[1])));
+    std::ifstream lines(a[2], std::ios::in | std::ios::binary);
+    if (list == nullptr || !lines) return EXIT_NOT_FOUND;
+    long long added = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        if (SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(line).c_str())) < 0) return EXIT_NOT_FOUND;
+        ++added;
+    }
+    std::printf("%lld\n", added);
+    return EXIT_OK;
+}
+
+// list-select-all HWND ID: selects every entry of a multi-select list box.
+int ListSelectAll(const std::vector<std::string>& a)
+{
+    if (a.size() < 2) return EXIT_USAGE;
+    const HWND list = GetDlgItem(ParseHwnd(a[0]), static_cast<int>(ParseNumber(a[1])));
+    if (list == nullptr) return EXIT_NOT_FOUND;
+    return SendMessageA(list, LB_SETSEL, TRUE, -1) == LB_ERR ? EXIT_NOT_FOUND : EXIT_OK;
+}
+
 static RegisterCommand r1("combo-add", "HWND ID TEXT_HEX", ComboAdd);
+static RegisterCommand r2("list-add-from", "HWND ID FILE", ListAddFrom);
+static RegisterCommand r3("list-select-all", "HWND ID", ListSelectAll);
 
 }  // namespace

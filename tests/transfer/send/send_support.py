@@ -1,0 +1,163 @@
+"""Pieces that the sending-side tests and the transfer benchmarks share: the
+stream a batch must produce, a bare TCP peer on a test host, and small
+steps that drive the sending copy."""
+import hashlib
+import os
+import struct
+import sys
+import time
+
+import ftharness as h
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RAW_LISTENER = os.path.join(HERE, "raw_listener.py")
+
+COMPLETE = "文件传输完成！"
+NOTICE = "提示"
+ERROR = "错误"
+CHOOSE_TARGET = "请选择目标设备"
+CHOOSE_FILES = "请选择要发送的文件"
+CONNECT_FAILED = "连接目标失败，请确认目标设备在线"
+
+
+def header(files):
+    """The transfer header for [(name bytes, size)]: count and name length
+    big-endian, size little-endian."""
+    out = struct.pack(">I", len(files))
+    for name, size in files:
+        out += struct.pack(">I", len(name)) + name + struct.pack("<Q", size)
+    return out
+
+
+def stream(files):
+    """The whole stream for [(name bytes, data bytes)]."""
+    return header([(name, len(data)) for name, data in files]) + b"".join(data for _, data in files)
+
+
+def write_file(folder, name, data):
+    path = os.path.join(folder, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+def write_big_file(path, size, seed=b""):
+    """A file of `size` bytes that is quick to make and whose every MiB
+    differs (so a chunk sent twice or out of place shows); returns its
+    SHA-256."""
+    digest = hashlib.sha256()
+    block = os.urandom(1 << 20)
+    with open(path, "wb") as f:
+        written = 0
+        n = 0
+        while written < size:
+            piece = (struct.pack("<Q", n) + seed + block)[: min(1 << 20, size - written)]
+            f.write(piece)
+            digest.update(piece)
+            written += len(piece)
+            n += 1
+    return digest.hexdigest()
+
+
+def sha256_file(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        for chunk in iter(lambda: f.read(1 << 20), b""):
+            digest.update(chunk)
+    return digest.hexdigest()
+
+
+class RawPeer:
+    """A bare TCP listener on a test host's transfer port that records the
+    stream it is sent (see raw_listener.py)."""
+
+    def __init__(self, host, folder, hold=False, refuse=None, port=8888):
+        self.out = os.path.join(folder, "stream-%d" % time.monotonic_ns())
+        self.hold_flag = self.out + ".go"
+        args = [sys.executable, RAW_LISTENER, host.address, port, self.out]
+        if hold:
+            args += ["--hold", self.hold_flag]
+        if refuse is not None:
+            args += ["--refuse", refuse]
+        self.proc = host.raw(args)
+        wait_for(lambda: os.path.exists(self.out + ".ready"), 20, "the raw listener to listen")
+
+    def connected(self):
+        return os.path.exists(self.out + ".conn")
+
+    def release(self):
+        open(self.hold_flag, "w").close()
+
+    def received(self, timeout=60):
+        """The bytes of the connection, once the sender has closed it."""
+        self.proc.wait(timeout=timeout)
+        if not os.path.exists(self.out):
+            return None
+        with open(self.out, "rb") as f:
+            return f.read()
+
+    def saw_connection(self):
+        return self.connected() or os.path.exists(self.out)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(timeout=10)
+
+
+def raw_send(host, address, data, port=8888):
+    """A bare peer on `host` that sends `data` to a copy's transfer port as
+    one batch stream and closes; returns its process."""
+    code = ("import socket, sys; s = socket.create_connection((sys.argv[1], int(sys.argv[2])), 20); "
+            "s.sendall(bytes.fromhex(sys.argv[3])); s.close()")
+    return host.raw([sys.executable, "-c", code, address, port, data.hex()])
+
+
+def request_window(host, sender_address, timeout_ms=20000):
+    """The request window that a copy on `host` shows for a batch from
+    `sender_address`, or None."""
+    title = "来自 " + sender_address + " 的文件传输请求"
+    code, out = host.driver("wait-window", "Static", timeout_ms, h.hexgbk(title))
+    return int(out) if code == 0 else None
+
+
+def wait_for(probe, timeout, what):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = probe()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for %s" % what)
+
+
+def add_target(app, address):
+    """Puts `address` into the target box and selects it, as a beacon would."""
+    code, out = app.driver("combo-add", app.hwnd, h.ID_COMBO, h.hexgbk(address))
+    assert code == 0, out
+
+
+def select(app, *indices):
+    code, out = app.driver("list-select", app.hwnd, h.ID_LIST, *indices)
+    assert code == 0, out
+
+
+def send_enabled(app):
+    return next(c for c in app.controls() if c["id"] == h.ID_SEND)["enabled"]
+
+
+def box_texts(box):
+    return (box["title_text"], box["body_text"]) if box else None
+
+
+def expect_box(test, app, title, text, timeout_ms=20000):
+    """Waits for the next message box, checks it and closes it."""
+    box = app.msgbox(timeout_ms)
+    test.assertEqual(box_texts(box), (title, text))
+    test.assertEqual(box["owner"], app.hwnd)
+    app.close_msgbox(box)
+
+
+def no_box(test, app, ms=1000):
+    code, out = app.driver("no-msgbox", ms)
+    test.assertEqual(code, 0, "unexpected message box: %s" % out)

@@ -1,0 +1,25 @@
+#pragma once
+// How often a worker that moves a batch reports progress to the window.
+// No platform include.
+//
+// Under Wine every posted message and every turn of the window thread's
+// message loop costs a round trip to the wineserver, the same server that
+// carries the batch's socket calls; one message per 8 KiB chunk (over 130,000
+// for a 1 GiB file) roughly halved the transfer rate. The window gains
+// nothing from more than a few hundred readings a second (the speed label
+// only takes readings more than a millisecond apart), so while data streams
+// faster than one chunk per interval, the chunks in between go unreported;
+// at lower rates every chunk is reported as before.
+#include <cstdint>
+
+constexpr int64_t PROGRESS_POST_INTERVAL_NS = 5'000'000;  // 5 ms: 200 readings a second at most
+
+struct ProgressPacer {
+    bool started = false;    // a message was posted in this batch
+    int64_t lastPostNs = 0;  // when
+};
+
+// Whether the chunk just moved gets a progress message: the batch's first and
+// last chunk always, any other once PROGRESS_POST_INTERVAL_NS has passed
+// since the last message. Records the message when it says yes.
+bool ShouldPostProgress(ProgressPacer& pacer, int64_t nowNs, bool lastChunk);
