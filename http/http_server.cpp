@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/bare_name.h"
+#include "app/file_list.h"
 #include "app/shared_state.h"
 #include "http/http_format.h"
 
@@ -57,30 +58,6 @@ bool SendAll(SOCKET socket, const char* data, size_t size)
 
 bool SendAll(SOCKET socket, const std::string& text) { return SendAll(socket, text.data(), text.size()); }
 
-// The text of one list entry. Entries are only ever appended, so an index
-// below a count read earlier stays valid.
-std::string ReadListEntry(int index)
-{
-    const LRESULT length = SendMessageA(g_hListFiles, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length <= 0) return std::string();
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    const LRESULT copied =
-        SendMessageA(g_hListFiles, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&text[0]));
-    text.resize(copied > 0 && copied <= length ? static_cast<size_t>(copied) : 0);
-    return text;
-}
-
-// The file list as it stands now, read from the list box: its window thread
-// answers these messages whenever it pumps, so a file added a moment ago is
-// already offered.
-std::vector<std::string> ReadFileList()
-{
-    std::vector<std::string> entries;
-    const LRESULT count = SendMessageA(g_hListFiles, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) entries.push_back(ReadListEntry(static_cast<int>(i)));
-    return entries;
-}
-
 // A name in the ANSI code page as UTF-8, the one encoding that every browser
 // takes for a saved file's name; empty when it does not convert.
 std::string Utf8FromAnsi(const std::string& ansi)
@@ -102,7 +79,7 @@ std::string Utf8FromAnsi(const std::string& ansi)
 void SendPage(SOCKET client)
 {
     std::vector<std::string> names;
-    for (const std::string& entry : ReadFileList()) names.push_back(BareName(entry));
+    for (const std::string& entry : FileListEntries()) names.push_back(BareName(entry));
     SendAll(client, BuildPage(names));
 }
 
@@ -124,7 +101,7 @@ void SendFile(SOCKET client, const std::string& path)
 
 void SendRequestedFile(SOCKET client, const std::string& requestedName)
 {
-    const std::vector<std::string> entries = ReadFileList();
+    const std::vector<std::string> entries = FileListEntries();
     const int found = FindRequestedEntry(entries, requestedName);
     if (found < 0) {
         SendAll(client, HTTP_NOT_FOUND_ANSWER);

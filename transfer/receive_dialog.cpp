@@ -103,7 +103,12 @@ void ShowReceiveDialog(const char* senderIP, const std::vector<std::string>& fil
     };
     HWND hList = nullptr;
     for (const ChildSpec& child : labels) hList = CreateChild(hDlg, instance, child);  // the list box comes last
+    // A batch can offer thousands of names: fill the list without a redraw
+    // after each one (which takes seconds for 10,000 names), then draw once.
+    SendMessageA(hList, WM_SETREDRAW, FALSE, 0);
     for (const std::string& name : files) SendMessageA(hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    SendMessageA(hList, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hList, nullptr, TRUE);
     for (const ChildSpec& child : buttons) CreateChild(hDlg, instance, child);
 
     EnableWindow(g_hMainWnd, FALSE);

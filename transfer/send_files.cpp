@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/bare_name.h"
+#include "app/file_list.h"
 #include "app/progress.h"
 #include "app/shared_state.h"
 #include "app/texts.h"
@@ -52,28 +53,6 @@ std::string ComboEntryText(HWND combo, LRESULT index)
     const LRESULT copied = SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&text[0]));
     text.resize(copied == CB_ERR ? 0 : static_cast<size_t>(std::min(copied, length)));
     return text;
-}
-
-// The text of list entry `index`, read in full whatever its length.
-std::string ListEntryText(HWND list, int index)
-{
-    const LRESULT length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length == LB_ERR || length < 0) return std::string();
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    const LRESULT copied = SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&text[0]));
-    text.resize(copied == LB_ERR ? 0 : static_cast<size_t>(std::min(copied, length)));
-    return text;
-}
-
-// Indices of the selected entries of the file list, in ascending order.
-std::vector<int> SelectedFileIndices()
-{
-    std::vector<int> selIndices;
-    const int count = static_cast<int>(SendMessageA(g_hListFiles, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        if (SendMessageA(g_hListFiles, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0) selIndices.push_back(i);
-    }
-    return selIndices;
 }
 
 // The size to announce for a file: its size now, or 0 when it does not open
@@ -221,7 +200,7 @@ void SendFiles()
     auto batch = std::make_unique<OutgoingBatch>();
     uint64_t totalSize = 0;
     for (const int index : selIndices) {
-        batch->filePaths.push_back(ListEntryText(g_hListFiles, index));
+        batch->filePaths.push_back(FileListEntry(index));
         batch->fileSizes.push_back(MeasureFile(batch->filePaths.back()));
         totalSize += batch->fileSizes.back();
     }
