@@ -84,3 +84,24 @@ function(ft_e2e_test name script)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${E2E_LOCKS}")
   endif()
 endfunction()
+
+# ft_bench(target script baseline_exe baseline_source): a benchmark run by
+# hand with `cmake --build <windows build> --target <target>`. It prints
+# figures and asserts nothing, so it is no test. baseline_exe, built from
+# baseline_source, is the bare Winsock loop its figures are compared with.
+function(ft_bench target script baseline_exe baseline_source)
+  if(NOT FT_WINDOWS)
+    return()
+  endif()
+  add_executable(${baseline_exe} ${baseline_source})
+  target_include_directories(${baseline_exe} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${baseline_exe} PRIVATE ws2_32)
+  target_link_options(${baseline_exe} PRIVATE ${FT_STATIC_LINK})
+  set_target_properties(${baseline_exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  add_custom_target(${target}
+    COMMAND ${CMAKE_COMMAND} -E env FT_BUILD_DIR=${CMAKE_BINARY_DIR} FT_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+            ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/${script}
+    DEPENDS FileTransfer ftdriver ${baseline_exe}
+    USES_TERMINAL
+    COMMENT "${target}: figures only")
+endfunction()

@@ -30,7 +30,7 @@ os.environ["FT_BUILD_DIR"] = BUILD_DIR
 os.environ["FT_SOURCE_DIR"] = SOURCE_DIR
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "support"))
 
-WINE_ENV = os.path.join(SOURCE_DIR, "tests", "support", "wine_env.sh")
+from bench_env import WINE_ENV, own_wine_env  # noqa: E402
 RAW_SERVER = os.path.join(BUILD_DIR, "raw_file_server.exe")
 CLIENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "http_client_load.py")
 HTTP_PORT = 8080
@@ -40,20 +40,7 @@ MIB = 1 << 20
 SMALL_SIZE = 16 * 1024
 
 
-def own_wine_env():
-    """The Wine environment to use: the test run's when it is up, else a new one."""
-    testenv = os.environ.get("FT_TESTENV_DIR", os.path.join(BUILD_DIR, "testenv"))
-    if os.path.exists(os.path.join(testenv, "env.sh")):
-        os.environ["FT_TESTENV_DIR"] = testenv
-        return None
-    testenv = os.path.join(BUILD_DIR, "bench-testenv")
-    subprocess.run([WINE_ENV, "start", testenv], check=True, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.environ["FT_TESTENV_DIR"] = testenv
-    return testenv
-
-
-STARTED_ENV = own_wine_env()
+STARTED_ENV = own_wine_env(BUILD_DIR)
 
 import ftharness  # noqa: E402  (needs the environment above)
 import testnet  # noqa: E402

@@ -37,7 +37,7 @@ os.environ["FT_SOURCE_DIR"] = SOURCE_DIR
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "support"))
 sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "transfer", "send"))
 
-WINE_ENV = os.path.join(SOURCE_DIR, "tests", "support", "wine_env.sh")
+from bench_env import WINE_ENV, own_wine_env  # noqa: E402
 RAWSOCK = os.path.join(BUILD_DIR, "rawsock.exe")
 RAW_PORT = 9000
 GIB = 1 << 30
@@ -47,20 +47,7 @@ MANY_SIZE = 4096
 REQUEST_LIST_ID = 1001
 
 
-def own_wine_env():
-    """The Wine environment to use: the test run's when it is up, else a new one."""
-    testenv = os.path.abspath(os.environ.get("FT_TESTENV_DIR") or os.path.join(BUILD_DIR, "testenv"))
-    if os.path.exists(os.path.join(testenv, "env.sh")):
-        os.environ["FT_TESTENV_DIR"] = testenv
-        return None
-    testenv = os.path.join(BUILD_DIR, "bench-testenv")
-    subprocess.run([WINE_ENV, "start", testenv], check=True, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.environ["FT_TESTENV_DIR"] = testenv
-    return testenv
-
-
-STARTED_ENV = own_wine_env()
+STARTED_ENV = own_wine_env(BUILD_DIR)
 
 import ftharness as h  # noqa: E402  (reads FT_TESTENV_DIR when imported)
 from testnet import TestNet  # noqa: E402
