@@ -2,6 +2,8 @@
 // measuring, connect) and the send worker that writes the transfer stream.
 #include "transfer/send_files.h"
 
+#include <process.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -68,7 +70,7 @@ uint64_t MeasureFile(const std::string& path)
     return measured ? static_cast<uint64_t>(size.QuadPart) : 0;
 }
 
-DWORD WINAPI SendWorkerThread(LPVOID param)
+unsigned __stdcall SendWorkerThread(void* param)
 {
     std::unique_ptr<OutgoingBatch> batch(static_cast<OutgoingBatch*>(param));
     SendFilesWorker(batch->client, std::move(batch->filePaths), std::move(batch->fileSizes));
@@ -160,7 +162,10 @@ void PostTransferDone()
 // be made; the batch is then still the caller's.
 bool StartSendWorker(std::unique_ptr<OutgoingBatch>& batch, uint64_t totalSize)
 {
-    const HANDLE thread = CreateThread(nullptr, 0, SendWorkerThread, batch.get(), CREATE_SUSPENDED, nullptr);
+    // _beginthreadex rather than CreateThread: the worker uses the C runtime
+    // (file streams), which sets itself up for threads started this way.
+    const HANDLE thread = reinterpret_cast<HANDLE>(
+        _beginthreadex(nullptr, 0, SendWorkerThread, batch.get(), CREATE_SUSPENDED, nullptr));
     if (thread == nullptr) return false;
     batch.release();  // the worker's now
     EnableWindow(g_hBtnSend, FALSE);
