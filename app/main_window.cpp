@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/child_control.h"
 #include "app/open_file_result.h"
 #include "app/own_address.h"
 #include "app/progress.h"
@@ -17,13 +18,9 @@
 
 namespace {
 
-// One child control of the main window, as InitControls creates it.
-struct ControlSpec {
-    const char* className;
-    const char* text;
-    int x, y, width, height;
-    DWORD extraStyle;
-    int id;
+// One child control of the main window, and where its handle is kept.
+struct MainControl {
+    ControlSpec spec;
     HWND* keepIn;
 };
 
@@ -66,25 +63,21 @@ void OnCommand(HWND window, int commandId)
 void InitControls(HWND window)
 {
     const std::string httpAddress = HttpAddressText();
-    const ControlSpec controls[] = {
-        {"STATIC", TXT_LABEL_FILES, 10, 10, 40, 20, 0, 0, nullptr},
-        {"LISTBOX", nullptr, 10, 30, 300, 120, WS_BORDER | WS_VSCROLL | LBS_MULTIPLESEL, ID_LIST_FILES, &g_hListFiles},
-        {"BUTTON", TXT_BTN_ADD_FILES, 320, 30, 80, 25, 0, ID_BTN_ADD, nullptr},
-        {"STATIC", TXT_LABEL_TARGET, 10, 160, 40, 20, 0, 0, nullptr},
-        {"COMBOBOX", nullptr, 10, 180, 300, 100, CBS_DROPDOWNLIST | CBS_HASSTRINGS, ID_COMBO_TARGET, &g_hComboTarget},
-        {PROGRESS_CLASSA, nullptr, 10, 220, 390, 20, 0, ID_PROGRESS, &g_hProgress},
-        {"STATIC", TXT_SPEED_IDLE, 10, 250, 200, 20, 0, 0, &g_hStaticSpeed},
-        {"STATIC", httpAddress.c_str(), 10, 280, 400, 20, 0, 0, nullptr},
-        {"BUTTON", TXT_BTN_SEND, 320, 245, 80, 30, 0, ID_BTN_SEND, &g_hBtnSend},
-        {"BUTTON", TXT_BTN_SMB, 10, 310, 100, 30, 0, ID_BTN_SMB, nullptr},
+    const MainControl controls[] = {
+        {{"STATIC", TXT_LABEL_FILES, 10, 10, 40, 20, 0, 0}, nullptr},
+        {{"LISTBOX", nullptr, 10, 30, 300, 120, WS_BORDER | WS_VSCROLL | LBS_MULTIPLESEL, ID_LIST_FILES}, &g_hListFiles},
+        {{"BUTTON", TXT_BTN_ADD_FILES, 320, 30, 80, 25, 0, ID_BTN_ADD}, nullptr},
+        {{"STATIC", TXT_LABEL_TARGET, 10, 160, 40, 20, 0, 0}, nullptr},
+        {{"COMBOBOX", nullptr, 10, 180, 300, 100, CBS_DROPDOWNLIST | CBS_HASSTRINGS, ID_COMBO_TARGET}, &g_hComboTarget},
+        {{PROGRESS_CLASSA, nullptr, 10, 220, 390, 20, 0, ID_PROGRESS}, &g_hProgress},
+        {{"STATIC", TXT_SPEED_IDLE, 10, 250, 200, 20, 0, 0}, &g_hStaticSpeed},
+        {{"STATIC", httpAddress.c_str(), 10, 280, 400, 20, 0, 0}, nullptr},
+        {{"BUTTON", TXT_BTN_SEND, 320, 245, 80, 30, 0, ID_BTN_SEND}, &g_hBtnSend},
+        {{"BUTTON", TXT_BTN_SMB, 10, 310, 100, 30, 0, ID_BTN_SMB}, nullptr},
     };
     const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
-    for (const ControlSpec& control : controls) {
-        const HWND created = CreateWindowExA(0, control.className, control.text,
-                                             WS_CHILD | WS_VISIBLE | control.extraStyle, control.x, control.y,
-                                             control.width, control.height, window,
-                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance,
-                                             nullptr);
+    for (const MainControl& control : controls) {
+        const HWND created = CreateChildControl(window, instance, control.spec);
         if (control.keepIn != nullptr) *control.keepIn = created;
     }
 }

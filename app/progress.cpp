@@ -17,6 +17,9 @@ ProgressClock g_progressClock = SteadyClockNs;
 
 static SpeedSample s_speedSample;
 
+// Pause between two attempts to post the completion into a full queue.
+constexpr DWORD DONE_POST_RETRY_MS = 10;
+
 void UpdateProgress(uint64_t total, uint64_t current)
 {
     if (total == 0) return;
@@ -43,4 +46,12 @@ void OnTransferDone()
     SendMessageA(g_hProgress, PBM_SETPOS, PROGRESS_RANGE, 0);
     EnableWindow(g_hBtnSend, TRUE);
     MessageBoxA(g_hMainWnd, TXT_TRANSFER_COMPLETE, TXT_NOTICE_TITLE, MB_OK);
+}
+
+void PostTransferDone()
+{
+    while (!PostMessageA(g_hMainWnd, WM_TRANSFER_DONE, 0, 0)) {
+        if (!IsWindow(g_hMainWnd)) return;
+        Sleep(DONE_POST_RETRY_MS);
+    }
 }

@@ -14,6 +14,12 @@ void BeginTransferProgress(uint64_t total);
 // The end of a batch: label reset, bar full, Send enabled, completion box.
 void OnTransferDone();
 
+// For the workers: posts WM_TRANSFER_DONE to the main window. The completion
+// must never be lost (a batch without it would leave Send disabled for good),
+// so a post refused by a full message queue is tried again while the window
+// lives.
+void PostTransferDone();
+
 // The steady clock the speed readings use, in nanoseconds. Tests replace it
 // to check the millisecond rule and the speed figure without sleeping.
 using ProgressClock = int64_t (*)();

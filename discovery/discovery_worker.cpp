@@ -10,6 +10,7 @@
 
 #include "app/own_address.h"
 #include "app/shared_state.h"
+#include "app/socket_util.h"
 #include "discovery/beacon.h"
 
 namespace {
@@ -32,11 +33,7 @@ SOCKET OpenDiscoverySocket()
     const int enable = 1;
     setsockopt(sock, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&enable), sizeof enable);
 
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = htons(UDP_PORT);
-    if (bind(sock, reinterpret_cast<const sockaddr*>(&local), sizeof local) == SOCKET_ERROR) {
+    if (!BindToAnyAddress(sock, UDP_PORT)) {
         closesocket(sock);
         return INVALID_SOCKET;
     }

@@ -5,14 +5,15 @@
 
 #include <process.h>
 
-#include <climits>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/ansi_text.h"
 #include "app/bare_name.h"
 #include "app/file_list.h"
 #include "app/shared_state.h"
+#include "app/socket_util.h"
 #include "http/http_format.h"
 
 namespace {
@@ -37,50 +38,13 @@ struct HttpListener {
     std::atomic<int> servers;
 };
 
-void SetTimeout(SOCKET socket, int option, DWORD milliseconds)
-{
-    setsockopt(socket, SOL_SOCKET, option, reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds);
-}
-
-// Sends all of `size` bytes, in one send when the socket takes them; false
-// once the connection has failed or the client has stopped taking data.
-bool SendAll(SOCKET socket, const char* data, size_t size)
-{
-    while (size > 0) {
-        const int chunk = size > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(size);
-        const int sent = send(socket, data, chunk, 0);
-        if (sent <= 0) return false;
-        data += sent;
-        size -= static_cast<size_t>(sent);
-    }
-    return true;
-}
-
-bool SendAll(SOCKET socket, const std::string& text) { return SendAll(socket, text.data(), text.size()); }
-
-// A name in the ANSI code page as UTF-8, the one encoding that every browser
-// takes for a saved file's name; empty when it does not convert.
-std::string Utf8FromAnsi(const std::string& ansi)
-{
-    if (ansi.empty()) return std::string();
-    const int wideLength =
-        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    if (wideLength <= 0) return std::string();
-    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
-    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), static_cast<int>(ansi.size()), &wide[0],
-                        wideLength);
-    const int utf8Length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    if (utf8Length <= 0) return std::string();
-    std::string utf8(static_cast<size_t>(utf8Length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, &utf8[0], utf8Length, nullptr, nullptr);
-    return utf8;
-}
+bool SendText(SOCKET socket, const std::string& text) { return SendAll(socket, text.data(), text.size()); }
 
 void SendPage(SOCKET client)
 {
     std::vector<std::string> names;
     for (const std::string& entry : FileListEntries()) names.push_back(BareName(entry));
-    SendAll(client, BuildPage(names));
+    SendText(client, BuildPage(names));
 }
 
 void SendFile(SOCKET client, const std::string& path)
@@ -88,11 +52,11 @@ void SendFile(SOCKET client, const std::string& path)
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     const std::streamoff end = file ? static_cast<std::streamoff>(file.tellg()) : -1;
     if (end < 0) {
-        SendAll(client, HTTP_SERVER_ERROR_ANSWER);
+        SendText(client, HTTP_SERVER_ERROR_ANSWER);
         return;
     }
     file.seekg(0);
-    if (!SendAll(client, BuildDownloadHeader(static_cast<int64_t>(end), Utf8FromAnsi(BareName(path))))) return;
+    if (!SendText(client, BuildDownloadHeader(static_cast<int64_t>(end), Utf8FromAnsi(BareName(path))))) return;
     std::vector<char> buffer(BUF_SIZE);
     while (file.read(buffer.data(), BUF_SIZE) || file.gcount() > 0) {
         if (!SendAll(client, buffer.data(), static_cast<size_t>(file.gcount()))) return;
@@ -104,7 +68,7 @@ void SendRequestedFile(SOCKET client, const std::string& requestedName)
     const std::vector<std::string> entries = FileListEntries();
     const int found = FindRequestedEntry(entries, requestedName);
     if (found < 0) {
-        SendAll(client, HTTP_NOT_FOUND_ANSWER);
+        SendText(client, HTTP_NOT_FOUND_ANSWER);
         return;
     }
     SendFile(client, entries[static_cast<size_t>(found)]);
@@ -113,8 +77,8 @@ void SendRequestedFile(SOCKET client, const std::string& requestedName)
 // One request, one answer. Only the first receive is looked at.
 void ServeConnection(SOCKET client)
 {
-    SetTimeout(client, SO_RCVTIMEO, REQUEST_TIMEOUT_MS);
-    SetTimeout(client, SO_SNDTIMEO, SEND_TIMEOUT_MS);
+    SetSocketTimeout(client, SO_RCVTIMEO, REQUEST_TIMEOUT_MS);
+    SetSocketTimeout(client, SO_SNDTIMEO, SEND_TIMEOUT_MS);
     char recvBuf[HTTP_RECV_BUFFER_SIZE];
     const int received = recv(client, recvBuf, HTTP_MAX_REQUEST, 0);
     if (received <= 0) return;
@@ -169,11 +133,7 @@ void RunHttpWorker()
 {
     const SOCKET listening = socket(AF_INET, SOCK_STREAM, 0);
     if (listening == INVALID_SOCKET) return;
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(HTTP_PORT);
-    if (bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
+    if (!BindToAnyAddress(listening, HTTP_PORT)) {
         closesocket(listening);
         return;
     }

@@ -1,5 +1,7 @@
 #include "share/smb_share.h"
 
+#include "app/ansi_text.h"
+
 #include "app/texts.h"
 #include "share/link_name.h"
 #include "share/share_names.h"
@@ -78,16 +80,6 @@ bool EnsureSMBShare()
 {
     const ShareOutcome outcome = EnsureSMBShareWithOutcome();
     return outcome.problem == ShareProblem::None || outcome.problem == ShareProblem::ServerNotStarted;
-}
-
-std::wstring AnsiToWide(const std::string& text)
-{
-    if (text.empty()) return std::wstring();
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (length <= 0) return std::wstring();
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-    return wide;
 }
 
 LinkAttempt MakeFileSymbolicLink(const std::wstring& link, const std::wstring& target)

@@ -24,9 +24,6 @@ ShareOutcome EnsureSMBShareWithOutcome();
 // share folder, or refused only because the Server service is not running.
 bool EnsureSMBShare();
 
-// `text` in the ANSI code page, as UTF-16.
-std::wstring AnsiToWide(const std::string& text);
-
 // Makes a symbolic link to a file at `link`. Success is judged by the link
 // being there afterwards, not by the call's answer alone: a system without
 // symbolic links may answer success and make nothing.

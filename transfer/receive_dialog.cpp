@@ -3,6 +3,7 @@
 // loop of its own, so the rest of the program keeps working while it is open.
 #include "transfer/receive_dialog.h"
 
+#include "app/child_control.h"
 #include "app/progress.h"
 #include "app/shared_state.h"
 #include "app/texts.h"
@@ -17,22 +18,6 @@ constexpr int ID_OFFER_LIST = 1001;
 
 constexpr int ANSWER_REFUSED = 0;
 constexpr int ANSWER_ACCEPTED = 1;
-
-// One child of the request window.
-struct ChildSpec {
-    const char* className;
-    const char* text;
-    int x, y, width, height;
-    DWORD extraStyle;
-    int id;
-};
-
-HWND CreateChild(HWND parent, HINSTANCE instance, const ChildSpec& child)
-{
-    return CreateWindowExA(0, child.className, child.text, WS_CHILD | WS_VISIBLE | child.extraStyle, child.x, child.y,
-                           child.width, child.height, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(child.id)), instance, nullptr);
-}
 
 uint64_t SumOfOfferedSizes()
 {
@@ -91,25 +76,25 @@ void ShowReceiveDialog(const char* senderIP, const std::vector<std::string>& fil
     std::string ip = senderIP;
     SendMessageA(hDlg, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(&ip));
 
-    const ChildSpec labels[] = {
+    const ControlSpec labels[] = {
         {"STATIC", TXT_LABEL_SENDER, 10, 10, 100, 20, 0, 0},
         {"STATIC", ip.c_str(), 110, 10, 200, 20, 0, 0},
         {"STATIC", TXT_LABEL_FILE_LIST, 10, 40, 100, 20, 0, 0},
         {"LISTBOX", nullptr, 10, 60, 360, 150, WS_BORDER | WS_VSCROLL, ID_OFFER_LIST},
     };
-    const ChildSpec buttons[] = {
+    const ControlSpec buttons[] = {
         {"BUTTON", TXT_BTN_YES, 80, 230, 80, 30, 0, IDOK},
         {"BUTTON", TXT_BTN_NO, 220, 230, 80, 30, 0, IDCANCEL},
     };
     HWND hList = nullptr;
-    for (const ChildSpec& child : labels) hList = CreateChild(hDlg, instance, child);  // the list box comes last
+    for (const ControlSpec& child : labels) hList = CreateChildControl(hDlg, instance, child);  // the list box comes last
     // A batch can offer thousands of names: fill the list without a redraw
     // after each one (which takes seconds for 10,000 names), then draw once.
     SendMessageA(hList, WM_SETREDRAW, FALSE, 0);
     for (const std::string& name : files) SendMessageA(hList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
     SendMessageA(hList, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(hList, nullptr, TRUE);
-    for (const ChildSpec& child : buttons) CreateChild(hDlg, instance, child);
+    for (const ControlSpec& child : buttons) CreateChildControl(hDlg, instance, child);
 
     EnableWindow(g_hMainWnd, FALSE);
     RunRequestLoop(hDlg);

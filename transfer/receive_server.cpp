@@ -12,6 +12,7 @@
 
 #include "app/progress.h"
 #include "app/shared_state.h"
+#include "app/socket_util.h"
 #include "transfer/progress_pacing.h"
 #include "transfer/receive_dialog.h"
 #include "transfer/received_name.h"
@@ -29,16 +30,6 @@ constexpr int LISTEN_BACKLOG = 5;
 // not read, so the user may take as long as they like). A peer that stalls
 // longer counts as a broken connection, so it cannot hold every later batch.
 constexpr DWORD RECEIVE_TIMEOUT_MS = 30000;
-
-// The completion message must reach the window even when its queue is full
-// for a moment; it is tried again after this pause for as long as the window lives.
-constexpr DWORD POST_RETRY_MS = 50;
-
-void SetReceiveTimeout(SOCKET connection)
-{
-    const DWORD timeout = RECEIVE_TIMEOUT_MS;
-    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-}
 
 // Repeats the receive until all `count` bytes have arrived; false when the
 // peer closes, the connection fails or it stays silent past the time-out.
@@ -62,14 +53,6 @@ void PublishOffer(const sockaddr_in& clientAddr, const std::vector<TransferFile>
     for (const TransferFile& file : files) {
         g_acceptFileNames.push_back(file.name);
         g_acceptFileSizes.push_back(file.size);
-    }
-}
-
-void PostTransferDone()
-{
-    while (!PostMessageA(g_hMainWnd, WM_TRANSFER_DONE, 0, 0)) {
-        if (!IsWindow(g_hMainWnd)) return;
-        Sleep(POST_RETRY_MS);
     }
 }
 
@@ -141,7 +124,7 @@ bool AskUser(SOCKET client)
 
 void ServeConnection(SOCKET client, const sockaddr_in& clientAddr)
 {
-    SetReceiveTimeout(client);
+    SetSocketTimeout(client, SO_RCVTIMEO, RECEIVE_TIMEOUT_MS);
     const std::optional<std::vector<TransferFile>> offer =
         ParseTransferHeader([client](char* dest, size_t count) { return ReceiveExactly(client, dest, count); });
     if (!offer) {
@@ -167,11 +150,7 @@ SOCKET OpenListeningSocket()
 {
     const SOCKET listenSock = socket(AF_INET, SOCK_STREAM, 0);
     if (listenSock == INVALID_SOCKET) return INVALID_SOCKET;
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    local.sin_port = htons(TCP_PORT);
-    if (bind(listenSock, reinterpret_cast<const sockaddr*>(&local), sizeof local) == SOCKET_ERROR) {
+    if (!BindToAnyAddress(listenSock, TCP_PORT)) {
         closesocket(listenSock);
         return INVALID_SOCKET;
     }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "app/file_list.h"
 #include "app/progress.h"
 #include "app/shared_state.h"
+#include "app/socket_util.h"
 #include "app/texts.h"
 #include "transfer/progress_pacing.h"
 #include "transfer/transfer_header.h"
@@ -26,10 +26,6 @@ namespace {
 // is read into a buffer of this size, and an entry that does not fit in it
 // cannot be an address.
 constexpr size_t TARGET_ADDRESS_BUFFER_SIZE = 32;
-
-// How long the worker waits between attempts to post the completion when the
-// window's message queue is full.
-constexpr DWORD DONE_POST_RETRY_MS = 10;
 
 // Set from the moment a send worker is handed its batch until it has closed
 // its connection. The completion of an incoming batch re-enables Send while
@@ -75,21 +71,6 @@ unsigned __stdcall SendWorkerThread(void* param)
     std::unique_ptr<OutgoingBatch> batch(static_cast<OutgoingBatch*>(param));
     SendFilesWorker(batch->client, std::move(batch->filePaths), std::move(batch->fileSizes));
     return 0;
-}
-
-// Puts all `length` bytes on the connection. A blocking send hands over
-// everything or fails; should it ever report fewer bytes, the rest goes out
-// too, so that the stream never loses bytes in the middle of a field.
-bool SendAll(SOCKET client, const char* data, size_t length)
-{
-    while (length > 0) {
-        const int piece = static_cast<int>(std::min<size_t>(length, static_cast<size_t>(INT_MAX)));
-        const int sent = send(client, data, piece, 0);
-        if (sent <= 0) return false;
-        data += sent;
-        length -= static_cast<size_t>(sent);
-    }
-    return true;
 }
 
 void SendHeader(SOCKET client, const std::vector<std::string>& filePaths, const std::vector<uint64_t>& fileSizes)
@@ -143,16 +124,6 @@ void SendFileData(SOCKET client, const std::string& path, uint64_t announced, ch
         SendAll(client, buf, static_cast<size_t>(toRead));
         remaining -= static_cast<uint64_t>(toRead);
         CountChunk(progress, static_cast<uint64_t>(toRead));
-    }
-}
-
-// The completion must reach the window whatever the state of its queue: a
-// batch that ended without it would leave Send disabled for good.
-void PostTransferDone()
-{
-    while (!PostMessageA(g_hMainWnd, WM_TRANSFER_DONE, 0, 0)) {
-        if (!IsWindow(g_hMainWnd)) return;
-        Sleep(DONE_POST_RETRY_MS);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ansi_text.h"
 #include "share/share_names.h"
 #include "share/smb_share.h"
 

@@ -116,6 +116,19 @@ def enter_own_network():
                           sys.executable, script] + sys.argv[1:])
 
 
+def namespace_processes():
+    """(pid, command line) of every process in this script's network namespace."""
+    own_net = os.readlink("/proc/self/ns/net")
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.readlink("/proc/%s/ns/net" % pid) != own_net:
+                continue
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                yield pid, f.read()
+        except OSError:
+            continue
+
+
 def start_own_display():
     """An Xvfb of its own on the first free display from :300 on."""
     for number in range(300, 400):
@@ -163,15 +176,8 @@ class IsolatedHost(h.WineHost):
 
     def desktop_window(self):
         """The X window of this prefix's Wine desktop (its explorer runs in our namespace)."""
-        own_net = os.readlink("/proc/self/ns/net")
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                if os.readlink("/proc/%s/ns/net" % pid) != own_net:
-                    continue
-                with open("/proc/%s/cmdline" % pid, "rb") as f:
-                    if b"explorer.exe" not in f.read():
-                        continue
-            except OSError:
+        for pid, cmdline in namespace_processes():
+            if b"explorer.exe" not in cmdline:
                 continue
             for window in self.xdotool("search", "--pid", pid).split():
                 if self.xdotool("getwindowname", window).strip().endswith("Wine desktop"):
@@ -197,14 +203,10 @@ class IsolatedHost(h.WineHost):
 
 def process_rss_kb(exe_name):
     """Resident memory of the one process of this namespace running exe_name."""
-    own_net = os.readlink("/proc/self/ns/net")
-    for pid in filter(str.isdigit, os.listdir("/proc")):
+    for pid, cmdline in namespace_processes():
+        if exe_name.encode() not in cmdline.split(b"\0")[0]:
+            continue
         try:
-            if os.readlink("/proc/%s/ns/net" % pid) != own_net:
-                continue
-            with open("/proc/%s/cmdline" % pid, "rb") as f:
-                if exe_name.encode() not in f.read().split(b"\0")[0]:
-                    continue
             with open("/proc/%s/status" % pid) as f:
                 for line in f:
                     if line.startswith("VmRSS:"):
