@@ -1,6 +1,7 @@
 // The main window built in this process by the program's window procedure.
 #include <gtest/gtest.h>
 
+#include "app/file_list.h"
 #include "app/texts.h"
 #include "resources/resource.h"
 #include "tests/app/window_test_support.h"

@@ -1,0 +1,101 @@
+// Commands for the file list: many files through the Open dialog, and where
+// an entry stands on the screen (for real clicks).
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "tests/driver/driver_util.h"
+
+namespace {
+
+constexpr int ID_LIST_FILES = 3;
+constexpr DWORD DIALOG_WAIT_MS = 10000;
+constexpr DWORD FILL_WAIT_MS = 60000;
+constexpr DWORD FINE_POLL_MS = 1;
+
+// The names of a file, one per line, as code page 936 bytes.
+bool ReadNames(const std::string& path, std::string* quoted, size_t* count)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string name;
+    while (std::getline(in, name)) {
+        if (!name.empty() && name.back() == '\r') name.pop_back();
+        if (name.empty()) continue;
+        *quoted += (quoted->empty() ? "\"" : " \"") + name + "\"";
+        ++*count;
+    }
+    return true;
+}
+
+LRESULT ListCount(HWND list)
+{
+    DWORD_PTR count = 0;
+    if (!SendMessageTimeoutA(list, LB_GETCOUNT, 0, 0, SMTO_NORMAL, FILL_WAIT_MS, &count)) return -1;
+    return static_cast<LRESULT>(count);
+}
+
+// open-dialog-list FOLDER_HEX NAMES_FILE COUNT: waits for the Open dialog,
+// goes to the folder, chooses every name listed in NAMES_FILE (too many for
+// a command line), confirms, and waits until the dialog is gone and the file
+// list of the window that owned it holds COUNT entries. Prints how long the
+// list took to fill after the dialog had closed.
+int OpenDialogList(const std::vector<std::string>& a)
+{
+    if (a.size() < 3) return EXIT_USAGE;
+    std::string names;
+    size_t nameCount = 0;
+    if (!ReadNames(a[1], &names, &nameCount)) return EXIT_USAGE;
+    const LRESULT expected = static_cast<LRESULT>(ParseNumber(a[2]));
+    const HWND dialog = WaitFor(DIALOG_WAIT_MS, FindOpenDialog);
+    if (dialog == nullptr) return EXIT_NOT_FOUND;
+    const HWND list = GetDlgItem(GetWindow(dialog, GW_OWNER), ID_LIST_FILES);
+    TypeIntoOpenDialog(dialog, FromHex(a[0]));
+    Sleep(300);
+    TypeIntoOpenDialog(dialog, names);
+
+    const DWORD start = GetTickCount();
+    while (IsWindow(dialog)) {
+        if (GetTickCount() - start > DIALOG_WAIT_MS) return EXIT_NOT_FOUND;
+        Sleep(FINE_POLL_MS);
+    }
+    LARGE_INTEGER frequency, closed, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&closed);
+    LRESULT count = ListCount(list);
+    for (;;) {
+        QueryPerformanceCounter(&now);
+        const double ms = 1000.0 * static_cast<double>(now.QuadPart - closed.QuadPart) / static_cast<double>(frequency.QuadPart);
+        if (count == expected || ms > FILL_WAIT_MS) {
+            std::printf("{\"names\":%zu,\"count\":%lld,\"ms_to_filled\":%.1f}\n", nameCount, static_cast<long long>(count), ms);
+            return count == expected ? EXIT_OK : EXIT_NOT_FOUND;
+        }
+        Sleep(FINE_POLL_MS);
+        count = ListCount(list);
+    }
+}
+
+// item-point HWND ID IDX: the screen point in the middle of entry IDX of a
+// list box, as {"x":..,"y":..}.
+int ItemPoint(const std::vector<std::string>& a)
+{
+    if (a.size() < 3) return EXIT_USAGE;
+    const HWND list = GetDlgItem(ParseHwnd(a[0]), static_cast<int>(ParseNumber(a[1])));
+    if (list == nullptr) return EXIT_NOT_FOUND;
+    const LRESULT index = static_cast<LRESULT>(ParseNumber(a[2]));
+    const LRESULT top = SendMessageA(list, LB_GETTOPINDEX, 0, 0);
+    const LRESULT height = SendMessageA(list, LB_GETITEMHEIGHT, 0, 0);
+    RECT client;
+    GetClientRect(list, &client);
+    POINT point = {client.right / 2, static_cast<LONG>((index - top) * height + height / 2)};
+    if (point.y < 0 || point.y >= client.bottom) return EXIT_NOT_FOUND;  // scrolled out of sight
+    ClientToScreen(list, &point);
+    std::printf("{\"x\":%ld,\"y\":%ld}\n", point.x, point.y);
+    return EXIT_OK;
+}
+
+static RegisterCommand r1("open-dialog-list", "FOLDER_HEX NAMES_FILE COUNT", OpenDialogList);
+static RegisterCommand r2("item-point", "HWND ID IDX", ItemPoint);
+
+}  // namespace
