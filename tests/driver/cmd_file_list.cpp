@@ -1,5 +1,6 @@
 // Commands for the file list: many files through the Open dialog, and where
-// an entry stands on the screen (for real clicks).
+// an entry or a point of a window stands on the screen (for real clicks and
+// drops).
 #include <windows.h>
 
 #include <cstdio>
@@ -95,7 +96,20 @@ int ItemPoint(const std::vector<std::string>& a)
     return EXIT_OK;
 }
 
+// client-point HWND X Y: the screen point of a point in a window's client area.
+int ClientPoint(const std::vector<std::string>& a)
+{
+    if (a.size() < 3) return EXIT_USAGE;
+    const HWND window = ParseHwnd(a[0]);
+    if (!IsWindow(window)) return EXIT_NOT_FOUND;
+    POINT point = {static_cast<LONG>(ParseNumber(a[1])), static_cast<LONG>(ParseNumber(a[2]))};
+    ClientToScreen(window, &point);
+    std::printf("{\"x\":%ld,\"y\":%ld}\n", point.x, point.y);
+    return EXIT_OK;
+}
+
 static RegisterCommand r1("open-dialog-list", "FOLDER_HEX NAMES_FILE COUNT", OpenDialogList);
 static RegisterCommand r2("item-point", "HWND ID IDX", ItemPoint);
+static RegisterCommand r3("client-point", "HWND X Y", ClientPoint);
 
 }  // namespace
