@@ -15,17 +15,15 @@ constexpr DWORD DIALOG_WAIT_MS = 10000;
 constexpr DWORD FILL_WAIT_MS = 60000;
 constexpr DWORD FINE_POLL_MS = 1;
 
-// The names of a file, one per line, as code page 936 bytes.
-bool ReadNames(const std::string& path, std::string* quoted, size_t* count)
+// The names in a file, one per line, as code page 936 bytes.
+bool ReadNames(const std::string& path, std::vector<std::string>* names)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::string name;
     while (std::getline(in, name)) {
         if (!name.empty() && name.back() == '\r') name.pop_back();
-        if (name.empty()) continue;
-        *quoted += (quoted->empty() ? "\"" : " \"") + name + "\"";
-        ++*count;
+        if (!name.empty()) names->push_back(name);
     }
     return true;
 }
@@ -45,16 +43,17 @@ LRESULT ListCount(HWND list)
 int OpenDialogList(const std::vector<std::string>& a)
 {
     if (a.size() < 3) return EXIT_USAGE;
-    std::string names;
-    size_t nameCount = 0;
-    if (!ReadNames(a[1], &names, &nameCount)) return EXIT_USAGE;
+    std::vector<std::string> names;
+    if (!ReadNames(a[1], &names)) return EXIT_USAGE;
+    std::string quoted;
+    for (const std::string& name : names) quoted += (quoted.empty() ? "\"" : " \"") + name + "\"";
     const LRESULT expected = static_cast<LRESULT>(ParseNumber(a[2]));
     const HWND dialog = WaitFor(DIALOG_WAIT_MS, FindOpenDialog);
     if (dialog == nullptr) return EXIT_NOT_FOUND;
     const HWND list = GetDlgItem(GetWindow(dialog, GW_OWNER), ID_LIST_FILES);
     TypeIntoOpenDialog(dialog, FromHex(a[0]));
     Sleep(300);
-    TypeIntoOpenDialog(dialog, names);
+    TypeIntoOpenDialog(dialog, quoted);
 
     const DWORD start = GetTickCount();
     while (IsWindow(dialog)) {
@@ -69,7 +68,7 @@ int OpenDialogList(const std::vector<std::string>& a)
         QueryPerformanceCounter(&now);
         const double ms = 1000.0 * static_cast<double>(now.QuadPart - closed.QuadPart) / static_cast<double>(frequency.QuadPart);
         if (count == expected || ms > FILL_WAIT_MS) {
-            std::printf("{\"names\":%zu,\"count\":%lld,\"ms_to_filled\":%.1f}\n", nameCount, static_cast<long long>(count), ms);
+            std::printf("{\"names\":%zu,\"count\":%lld,\"ms_to_filled\":%.1f}\n", names.size(), static_cast<long long>(count), ms);
             return count == expected ? EXIT_OK : EXIT_NOT_FOUND;
         }
         Sleep(FINE_POLL_MS);
@@ -96,6 +95,24 @@ int ItemPoint(const std::vector<std::string>& a)
     return EXIT_OK;
 }
 
+// list-add HWND ID FOLDER_HEX NAMES_FILE: appends FOLDER\NAME to a list box
+// for every name in NAMES_FILE, straight into the box, as a program that
+// has no Add-files dialog big enough can be filled for a comparison.
+int ListAdd(const std::vector<std::string>& a)
+{
+    if (a.size() < 4) return EXIT_USAGE;
+    const HWND list = GetDlgItem(ParseHwnd(a[0]), static_cast<int>(ParseNumber(a[1])));
+    if (list == nullptr) return EXIT_NOT_FOUND;
+    std::vector<std::string> names;
+    if (!ReadNames(a[3], &names)) return EXIT_USAGE;
+    const std::string folder = FromHex(a[2]);
+    for (const std::string& name : names) {
+        const std::string path = folder + "\\" + name;
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    }
+    return EXIT_OK;
+}
+
 // client-point HWND X Y: the screen point of a point in a window's client area.
 int ClientPoint(const std::vector<std::string>& a)
 {
@@ -111,5 +128,6 @@ int ClientPoint(const std::vector<std::string>& a)
 static RegisterCommand r1("open-dialog-list", "FOLDER_HEX NAMES_FILE COUNT", OpenDialogList);
 static RegisterCommand r2("item-point", "HWND ID IDX", ItemPoint);
 static RegisterCommand r3("client-point", "HWND X Y", ClientPoint);
+static RegisterCommand r4("list-add", "HWND ID FOLDER_HEX NAMES_FILE", ListAdd);
 
 }  // namespace
