@@ -98,6 +98,30 @@ void AddDeleteKeyToFileList()
         SetWindowLongPtrA(g_hListFiles, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FileListProc)));
 }
 
+std::string CurrentFolder()
+{
+    const DWORD size = GetCurrentDirectoryA(0, nullptr);
+    std::string folder(size, '\0');
+    const DWORD length = size == 0 ? 0 : GetCurrentDirectoryA(size, &folder[0]);
+    folder.resize(length < size ? length : 0);
+    return folder;
+}
+
+// The Open dialog makes the folder the user browsed to the process's working
+// folder. OFN_NOCHANGEDIR asks it not to, but Windows documents that flag as
+// ineffective for GetOpenFileName. Received files go to "Received" in the
+// working folder: put the folder back, or they would land beside the files
+// picked last.
+bool ChooseFiles(OPENFILENAMEA* dialog)
+{
+    const std::string workingFolder = CurrentFolder();
+    const BOOL chosen = GetOpenFileNameA(dialog);
+    const DWORD error = chosen ? 0 : CommDlgExtendedError();
+    if (!workingFolder.empty()) SetCurrentDirectoryA(workingFolder.c_str());
+    if (error == FNERR_BUFFERTOOSMALL) ShowNotice(dialog->hwndOwner, TXT_TOO_MANY_FILES);
+    return chosen != FALSE;
+}
+
 void OnCommand(HWND window, int commandId)
 {
     switch (commandId) {
@@ -148,11 +172,8 @@ void ShowAddFilesDialog(HWND window)
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = OPEN_RESULT_BUFFER_SIZE;
     dialog.lpstrFilter = TXT_OPEN_FILTER;
-    dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT;
-    if (!GetOpenFileNameA(&dialog)) {
-        if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) ShowNotice(window, TXT_TOO_MANY_FILES);
-        return;
-    }
+    dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_NOCHANGEDIR;
+    if (!ChooseFiles(&dialog)) return;
     // Windows reports a selection that does not fit; Wine's dialog hands it
     // over cut to the buffer, which reads as nothing.
     const std::vector<std::string> paths = ParseOpenFileResult(buffer.data(), buffer.size());

@@ -12,6 +12,8 @@ Windows), and the real clicks and keys pressed here reach nobody else.
 import http.client
 import os
 import shutil
+import socket
+import struct
 import tempfile
 import time
 import unittest
@@ -22,6 +24,9 @@ import xdnd_drop
 HTTP_PORT = 8080
 PATH_LIMIT = 259  # bytes of a list entry without its NUL: a MAX_PATH buffer's worth
 TOO_LONG = "%d 个文件未添加: 路径太长 (超过 259 字节)"
+TRANSFER_PORT = 8888
+REQUEST_TITLE = "来自 127.0.0.1 的文件传输请求"
+ID_YES = 1
 
 
 def wait_until(probe, timeout_s=15, step_s=0.1):
@@ -43,6 +48,15 @@ def http_get(path):
         return answer.status, answer.read()
     finally:
         conn.close()
+
+
+def send_batch(name, data):
+    """One file sent to the program as another copy sends it: the count and
+    the name length big-endian, the size little-endian, then the data."""
+    stream = struct.pack(">I", 1) + struct.pack(">I", len(name)) + name + struct.pack("<Q", len(data)) + data
+    sock = socket.create_connection(("127.0.0.1", TRANSFER_PORT), timeout=15)
+    sock.sendall(stream)
+    return sock
 
 
 class FileListTest(unittest.TestCase):
@@ -125,6 +139,21 @@ class FileListTest(unittest.TestCase):
         print("added 1000 files: %s" % out)
         self.assertEqual(self.app.list_texts(), paths)
         self.expect_no_box()
+
+    def test_the_open_dialog_leaves_the_working_folder_where_received_files_go(self):
+        self.make_files(["picked.txt"])
+        self.assertEqual(self.app.add_files(self.files, ["picked.txt"])[0], 0)
+        peer = send_batch(b"received.txt", b"hello")
+        self.addCleanup(peer.close)
+        code, request = self.app.driver("wait-window", "Static", 15000, h.hexgbk(REQUEST_TITLE))
+        self.assertEqual(code, 0, "no request window")
+        self.app.driver("command", request, ID_YES)
+        box = self.app.msgbox(15000)
+        self.assertIsNotNone(box, "no completion message")
+        self.app.close_msgbox(box)
+        with open(os.path.join(self.app.cwd, "Received", "received.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"hello")
+        self.assertFalse(os.path.exists(os.path.join(self.files, "Received")))
 
     def test_drop_three_files_then_a_folder_of_files(self):
         three = self.make_files(["c.txt", "a 甲.txt", "b.bin"])
