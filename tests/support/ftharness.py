@@ -267,7 +267,9 @@ class App:
 
     def msgbox(self, timeout_ms=10000):
         """The message box that shows next: dict with title and text decoded."""
-        code, out = self.driver("msgbox", timeout_ms)
+        # The driver waits up to timeout_ms itself; its process gets that
+        # long and a margin for Wine to start it on a busy machine.
+        code, out = self.driver("msgbox", timeout_ms, timeout=timeout_ms / 1000 + 60)
         if code != 0:
             return None
         box = json.loads(out)
