@@ -1,33 +1,92 @@
 #include "app/file_list.h"
 
+#include <algorithm>
+#include <mutex>
+
 #include "app/shared_state.h"
+
+namespace {
+
+// The copy of the list box's entries that other threads read. It lives on
+// the heap and is never destroyed: a download server thread may still read
+// it while the process exits.
+struct FileListCopy {
+    std::mutex lock;
+    std::vector<std::string> entries;
+};
+
+FileListCopy& Copy()
+{
+    static FileListCopy* copy = new FileListCopy;
+    return *copy;
+}
+
+}  // namespace
+
+size_t AddFilesToList(const std::vector<std::string>& paths)
+{
+    if (paths.empty()) return 0;
+    // One repaint for the whole batch instead of one per entry.
+    SendMessageA(g_hListFiles, WM_SETREDRAW, FALSE, 0);
+    SendMessageA(g_hListFiles, LB_INITSTORAGE, paths.size(), 0);
+    std::vector<std::string> added;
+    for (const std::string& path : paths) {
+        const LRESULT index = SendMessageA(g_hListFiles, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+        if (index >= 0) added.push_back(path);  // the box took it (not LB_ERR or LB_ERRSPACE)
+    }
+    {
+        std::lock_guard<std::mutex> guard(Copy().lock);
+        Copy().entries.insert(Copy().entries.end(), added.begin(), added.end());
+    }
+    SendMessageA(g_hListFiles, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(g_hListFiles, nullptr, TRUE);
+    return added.size();
+}
+
+void AddFileToList(const std::string& path) { AddFilesToList({path}); }
+
+size_t RemoveSelectedFiles()
+{
+    const std::vector<int> selected = SelectedFileIndices();
+    if (selected.empty()) return 0;
+    std::lock_guard<std::mutex> guard(Copy().lock);
+    std::vector<std::string>& entries = Copy().entries;
+    // From the last one back, so that the indices still to go stay valid.
+    for (auto index = selected.rbegin(); index != selected.rend(); ++index) {
+        SendMessageA(g_hListFiles, LB_DELETESTRING, static_cast<WPARAM>(*index), 0);
+        if (static_cast<size_t>(*index) < entries.size()) entries.erase(entries.begin() + *index);
+    }
+    return selected.size();
+}
+
+void ForgetFileList()
+{
+    std::lock_guard<std::mutex> guard(Copy().lock);
+    Copy().entries.clear();
+}
 
 std::string FileListEntry(int index)
 {
-    const LRESULT length = SendMessageA(g_hListFiles, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length <= 0) return std::string();
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    const LRESULT copied =
-        SendMessageA(g_hListFiles, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&text[0]));
-    text.resize(copied > 0 && copied <= length ? static_cast<size_t>(copied) : 0);
-    return text;
+    std::lock_guard<std::mutex> guard(Copy().lock);
+    const std::vector<std::string>& entries = Copy().entries;
+    if (index < 0 || static_cast<size_t>(index) >= entries.size()) return std::string();
+    return entries[static_cast<size_t>(index)];
 }
 
 std::vector<std::string> FileListEntries()
 {
-    std::vector<std::string> entries;
-    const int count = static_cast<int>(SendMessageA(g_hListFiles, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) entries.push_back(FileListEntry(i));
-    return entries;
+    std::lock_guard<std::mutex> guard(Copy().lock);
+    return Copy().entries;
 }
 
 std::vector<int> SelectedFileIndices()
 {
-    std::vector<int> indices;
-    const int count = static_cast<int>(SendMessageA(g_hListFiles, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        if (SendMessageA(g_hListFiles, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0) indices.push_back(i);
-    }
+    const LRESULT count = SendMessageA(g_hListFiles, LB_GETSELCOUNT, 0, 0);
+    if (count <= 0) return {};
+    std::vector<int> indices(static_cast<size_t>(count));
+    const LRESULT filled = SendMessageA(g_hListFiles, LB_GETSELITEMS, indices.size(), reinterpret_cast<LPARAM>(indices.data()));
+    indices.resize(filled > 0 ? static_cast<size_t>(filled) : 0);
+    std::sort(indices.begin(), indices.end());
     return indices;
 }
 

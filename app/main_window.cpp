@@ -3,12 +3,16 @@
 #include <cstdio>
 
 #include "app/child_control.h"
+#include "app/dropped_files.h"
+#include "app/file_list.h"
 #include "app/open_file_result.h"
+#include "app/picked_files.h"
 #include "app/own_address.h"
 #include "app/progress.h"
 #include "app/shared_state.h"
 #include <commctrl.h>
 #include <commdlg.h>
+#include <cderr.h>
 #include "app/texts.h"
 #include "discovery/discovery.h"
 #include "resources/resource.h"
@@ -26,6 +30,16 @@ struct MainControl {
 
 constexpr size_t HTTP_LABEL_SIZE = 256;
 
+// The Open dialog's result buffer: the folder, then every chosen name with
+// its NUL. 1 MiB holds some 4,000 names of the longest kind, or tens of
+// thousands of ordinary ones; the buffer only lives while the dialog is open.
+constexpr DWORD OPEN_RESULT_BUFFER_SIZE = 1 << 20;
+
+constexpr size_t MESSAGE_TEXT_SIZE = 256;
+
+// The list box's own window procedure, under the one that adds the Delete key.
+WNDPROC g_listBoxProc = nullptr;
+
 std::string HttpAddressText()
 {
     char text[HTTP_LABEL_SIZE];
@@ -39,6 +53,73 @@ void SetWindowIcon(HWND window)
     if (icon == nullptr) icon = LoadIconA(nullptr, IDI_APPLICATION);
     SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+}
+
+void ShowNotice(HWND window, const char* text)
+{
+    MessageBoxA(window, text, TXT_NOTICE_TITLE, MB_OK | MB_ICONWARNING);
+}
+
+// The one way files enter the list, whether picked in the dialog or dropped:
+// paths too long for an entry are left out, and the user is told how many.
+void AddPickedFiles(HWND window, const std::vector<std::string>& paths)
+{
+    const PickedFiles picked = KeepListablePaths(paths);
+    AddFilesToList(picked.paths);
+    if (picked.tooLong == 0) return;
+    char text[MESSAGE_TEXT_SIZE];
+    std::snprintf(text, sizeof text, TXT_PATHS_TOO_LONG_FORMAT, picked.tooLong,
+                  static_cast<unsigned>(FILE_LIST_PATH_LIMIT));
+    ShowNotice(window, text);
+}
+
+void OnDropFiles(HWND window, HDROP drop)
+{
+    const std::vector<std::string> paths = DroppedFilePaths(drop);
+    DragFinish(drop);
+    AddPickedFiles(window, paths);
+}
+
+// Delete in the file list takes the selected entries back; everything else
+// is the list box's own.
+LRESULT CALLBACK FileListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_KEYDOWN && wParam == VK_DELETE) {
+        RemoveSelectedFiles();
+        return 0;
+    }
+    if (message == WM_NCDESTROY) ForgetFileList();
+    return CallWindowProcA(g_listBoxProc, list, message, wParam, lParam);
+}
+
+void AddDeleteKeyToFileList()
+{
+    g_listBoxProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(g_hListFiles, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FileListProc)));
+}
+
+std::string CurrentFolder()
+{
+    const DWORD size = GetCurrentDirectoryA(0, nullptr);
+    std::string folder(size, '\0');
+    const DWORD length = size == 0 ? 0 : GetCurrentDirectoryA(size, &folder[0]);
+    folder.resize(length < size ? length : 0);
+    return folder;
+}
+
+// The Open dialog makes the folder the user browsed to the process's working
+// folder. OFN_NOCHANGEDIR asks it not to, but Windows documents that flag as
+// ineffective for GetOpenFileName. Received files go to "Received" in the
+// working folder: put the folder back, or they would land beside the files
+// picked last.
+bool ChooseFiles(OPENFILENAMEA* dialog)
+{
+    const std::string workingFolder = CurrentFolder();
+    const BOOL chosen = GetOpenFileNameA(dialog);
+    const DWORD error = chosen ? 0 : CommDlgExtendedError();
+    if (!workingFolder.empty()) SetCurrentDirectoryA(workingFolder.c_str());
+    if (error == FNERR_BUFFERTOOSMALL) ShowNotice(dialog->hwndOwner, TXT_TOO_MANY_FILES);
+    return chosen != FALSE;
 }
 
 void OnCommand(HWND window, int commandId)
@@ -82,23 +163,25 @@ void InitControls(HWND window)
     }
 }
 
-void AddFileToList(const std::string& path)
-{
-    SendMessageA(g_hListFiles, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
-}
-
 void ShowAddFilesDialog(HWND window)
 {
-    char buffer[256] = {};
+    std::vector<char> buffer(OPEN_RESULT_BUFFER_SIZE, '\0');
     OPENFILENAMEA dialog = {};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = window;
-    dialog.lpstrFile = buffer;
-    dialog.nMaxFile = sizeof buffer;
+    dialog.lpstrFile = buffer.data();
+    dialog.nMaxFile = OPEN_RESULT_BUFFER_SIZE;
     dialog.lpstrFilter = TXT_OPEN_FILTER;
-    dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT;
-    if (!GetOpenFileNameA(&dialog)) return;
-    for (const std::string& path : ParseOpenFileResult(buffer, sizeof buffer)) AddFileToList(path);
+    dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_NOCHANGEDIR;
+    if (!ChooseFiles(&dialog)) return;
+    // Windows reports a selection that does not fit; Wine's dialog hands it
+    // over cut to the buffer, which reads as nothing.
+    const std::vector<std::string> paths = ParseOpenFileResult(buffer.data(), buffer.size());
+    if (paths.empty()) {
+        ShowNotice(window, TXT_TOO_MANY_FILES);
+        return;
+    }
+    AddPickedFiles(window, paths);
 }
 
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -106,10 +189,15 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     switch (message) {
     case WM_CREATE:
         InitControls(window);
+        AddDeleteKeyToFileList();
         SetWindowIcon(window);
+        DragAcceptFiles(window, TRUE);
         return 0;
     case WM_COMMAND:
         OnCommand(window, LOWORD(wParam));
+        return 0;
+    case WM_DROPFILES:
+        OnDropFiles(window, reinterpret_cast<HDROP>(wParam));
         return 0;
     case WM_CLOSE:
         DestroyWindow(window);

@@ -13,8 +13,5 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 // Creates the ten child controls of the main window and keeps five handles.
 void InitControls(HWND window);
 
-// Appends a full path to the file list; duplicates are allowed.
-void AddFileToList(const std::string& path);
-
 // The Add-files command: the Open dialog, then its choice added to the list.
 void ShowAddFilesDialog(HWND window);

@@ -1,4 +1,4 @@
-// Reading what the multi-select Open dialog leaves in its 256-byte buffer.
+// Reading what the multi-select Open dialog leaves in its result buffer.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -111,14 +111,12 @@ class MainWindowTest(unittest.TestCase):
         self.assertEqual(len(self.app.list_texts()), 5)
         self.assertEqual(self.app.driver("no-msgbox", 500)[0], 0)
 
-    def test_selection_too_long_for_the_buffer_adds_nothing_and_shows_nothing(self):
+    def test_selection_longer_than_256_bytes_is_listed_whole(self):
+        # Eight names of one folder: more than a 256-byte result buffer holds.
         names = ["%02d_%s.txt" % (i, "n" * 40) for i in range(8)]
-        for name in names:
-            self.make_file(name)
-        self.app.add_files(self.files, names)
-        # The dialog may stay open or close; either way nothing is listed.
-        self.host.driver("open-dialog-cancel")
-        self.assertEqual(self.app.list_texts(), [])
+        paths = [self.make_file(name) for name in names]
+        self.assertEqual(self.app.add_files(self.files, names)[0], 0)
+        self.assertEqual(self.app.list_texts(), paths)
         self.assertEqual(self.app.driver("no-msgbox", 500)[0], 0)
 
     def test_send_without_target_asks_for_one(self):

@@ -1,6 +1,10 @@
 // The main window built in this process by the program's window procedure.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
+#include "app/file_list.h"
 #include "app/texts.h"
 #include "resources/resource.h"
 #include "tests/app/window_test_support.h"
@@ -44,6 +48,55 @@ TEST_F(MainWindow, AddFileToListKeepsOrderAndDuplicates)
         SendMessageA(g_hListFiles, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
         EXPECT_STREQ(text, expected[i]);
     }
+}
+
+std::vector<std::string> ListBoxTexts()
+{
+    std::vector<std::string> texts;
+    const int count = static_cast<int>(SendMessageA(g_hListFiles, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char text[MAX_PATH] = {};
+        SendMessageA(g_hListFiles, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+TEST_F(MainWindow, DeleteKeyRemovesTheSelectedEntriesFromTheBoxAndFromWhatOtherThreadsRead)
+{
+    AddFilesToList({"C:\0", "C:\1", "C:\2", "C:\3", "C:\4"});
+    for (const int index : {0, 2, 4}) SendMessageA(g_hListFiles, LB_SETSEL, TRUE, index);
+    SendMessageA(g_hListFiles, WM_KEYDOWN, VK_DELETE, 0);
+    const std::vector<std::string> left = {"C:\1", "C:\3"};
+    EXPECT_EQ(ListBoxTexts(), left);
+    EXPECT_EQ(FileListEntries(), left);
+    EXPECT_EQ(FileListEntry(1), "C:\3");
+    EXPECT_EQ(FileListEntry(2), "");
+    EXPECT_TRUE(SelectedFileIndices().empty());
+
+    // Nothing selected: Delete takes nothing.
+    SendMessageA(g_hListFiles, WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(FileListEntries(), left);
+}
+
+TEST_F(MainWindow, OtherThreadsReadTheListWithoutWaitingForTheWindowThread)
+{
+    AddFilesToList({"C:\a", "C:\b"});
+    // This thread owns the window and pumps nothing while it waits: a reader
+    // that asked the list box would wait as long.
+    auto read = std::async(std::launch::async, [] { return FileListEntries(); });
+    const bool answered = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    PumpMessages();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(read.get(), (std::vector<std::string>{"C:\a", "C:\b"}));
+}
+
+TEST_F(MainWindow, AClosedWindowLeavesNothingListed)
+{
+    AddFileToList("C:\a");
+    DestroyTestMainWindow();
+    EXPECT_TRUE(FileListEntries().empty());
+    g_hMainWnd = CreateTestMainWindow();
 }
 
 TEST_F(MainWindow, SendIsIgnoredWhileAnOutgoingBatchRuns)

@@ -151,21 +151,6 @@ int WaitGone(const std::vector<std::string>& a)
     return WaitFor(timeout, [&]() -> HWND { return IsWindow(w) ? nullptr : w; }) ? EXIT_OK : EXIT_NOT_FOUND;
 }
 
-HWND FindOpenDialog()
-{
-    for (HWND dialog : TopLevelWindows("#32770"))
-        if (GetDlgItem(dialog, 0x47C) != nullptr || GetDlgItem(dialog, 0x480) != nullptr) return dialog;
-    return nullptr;
-}
-
-void TypeIntoOpenDialog(HWND dialog, const std::string& text)
-{
-    HWND field = GetDlgItem(dialog, 0x47C);  // cmb13, the file name combo
-    if (field == nullptr) field = GetDlgItem(dialog, 0x480);
-    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-}
-
 // open-dialog FOLDER_HEX NAME_HEX...: waits for the Open dialog, goes to the
 // folder, chooses the names (several as "a" "b" "c"), confirms, and waits
 // until the dialog is gone (exit 1 if it stays, e.g. with an error box).

@@ -102,3 +102,18 @@ HWND FindMessageBox()
     }
     return nullptr;
 }
+
+HWND FindOpenDialog()
+{
+    for (HWND dialog : TopLevelWindows("#32770"))
+        if (GetDlgItem(dialog, 0x47C) != nullptr || GetDlgItem(dialog, 0x480) != nullptr) return dialog;
+    return nullptr;
+}
+
+void TypeIntoOpenDialog(HWND dialog, const std::string& text)
+{
+    HWND field = GetDlgItem(dialog, 0x47C);  // cmb13, the file name combo
+    if (field == nullptr) field = GetDlgItem(dialog, 0x480);
+    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}

@@ -44,3 +44,8 @@ std::vector<HWND> TopLevelWindows(const std::string& className);
 // ID 0xFFFF and no file name field), visible, or null.
 HWND FindMessageBox();
 HWND MessageBoxTextControl(HWND dialog);
+
+// The Open dialog (a #32770 with a file name field), visible, or null.
+HWND FindOpenDialog();
+// Puts `text` into the Open dialog's file name field and presses Open.
+void TypeIntoOpenDialog(HWND dialog, const std::string& text);

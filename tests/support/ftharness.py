@@ -9,7 +9,9 @@ Texts cross the driver as hex of their code page 936 bytes.
 import json
 import os
 import shlex
+import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -125,6 +127,91 @@ class WineHost:
         self.started = []
 
 
+def enter_own_network(script):
+    """Runs `script` (the calling test's own file) again inside new network
+    and mount namespaces with loopback up; returns at once when already there.
+    The program's fixed ports are then nobody else's."""
+    flag = "FT_TEST_OWN_NETWORK"
+    if os.environ.get(flag) == "1":
+        return
+    os.environ[flag] = "1"
+    os.execvp("unshare", ["unshare", "--net", "--mount", "sh", "-c", 'ip link set lo up && exec "$0" "$@"',
+                          sys.executable, os.path.abspath(script)] + sys.argv[1:])
+
+
+def namespace_processes():
+    """(pid, command line) of every process in this script's network namespace."""
+    own_net = os.readlink("/proc/self/ns/net")
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.readlink("/proc/%s/ns/net" % pid) != own_net:
+                continue
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                yield pid, f.read()
+        except OSError:
+            continue
+
+
+def start_own_display():
+    """An Xvfb of its own on the first free display from :300 on."""
+    for number in range(300, 400):
+        if os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
+            continue
+        xvfb = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if os.path.exists("/tmp/.X11-unix/X%d" % number):
+                return xvfb, ":%d" % number
+            if xvfb.poll() is not None:
+                break
+            time.sleep(0.05)
+        xvfb.kill()
+    raise RuntimeError("no free X display")
+
+
+def _without_virtual_desktop(prefix):
+    """Every window of the prefix becomes an X window of its own, as on a
+    Linux desktop: drops from X (XDND) then reach the program's own process.
+    (With the virtual desktop they reach Wine's explorer, which hands the
+    program a drop handle of its own heap.)"""
+    path = os.path.join(prefix, "user.reg")
+    with open(path, encoding="utf-8", errors="surrogateescape") as f:
+        lines = f.readlines()
+    with open(path, "w", encoding="utf-8", errors="surrogateescape") as f:
+        f.writelines(line for line in lines if line.strip() != '"Desktop"="Default"')
+
+
+class OwnDisplayHost(WineHost):
+    """The run's Wine prefix, copied, with a wineserver of its own in the
+    calling script's network namespace, on an Xvfb display of its own: the
+    keys a test presses go to whatever window has the focus, and other tests
+    running at the same time must not be able to take it."""
+
+    def __init__(self, name, virtual_desktop=True):
+        run = local_host()
+        self.dir = tempfile.mkdtemp(prefix="ft-%s-host-" % name)
+        prefix = os.path.join(self.dir, "prefix")
+        subprocess.run(["cp", "-a", "--reflink=auto", run.env["WINEPREFIX"], prefix], check=True)
+        if not virtual_desktop:
+            _without_virtual_desktop(prefix)
+        env = run.wine_env()
+        env["WINEPREFIX"] = prefix
+        self.xvfb, env["DISPLAY"] = start_own_display()
+        super().__init__(env, name=name)
+
+    def shut_down(self):
+        self.kill_all()
+        self.run(["wineserver", "-k"], timeout=60)
+        self.xvfb.kill()
+        self.xvfb.wait(timeout=10)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def xdotool(self, *args):
+        env = dict(os.environ, DISPLAY=self.env["DISPLAY"])
+        return subprocess.run(["xdotool"] + [str(a) for a in args], env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30).stdout.decode()
+
+
 def local_host():
     env_file = os.path.join(TESTENV_DIR, "env.sh")
     if not os.path.exists(env_file):
@@ -180,7 +267,9 @@ class App:
 
     def msgbox(self, timeout_ms=10000):
         """The message box that shows next: dict with title and text decoded."""
-        code, out = self.driver("msgbox", timeout_ms)
+        # The driver waits up to timeout_ms itself; its process gets that
+        # long and a margin for Wine to start it on a busy machine.
+        code, out = self.driver("msgbox", timeout_ms, timeout=timeout_ms / 1000 + 60)
         if code != 0:
             return None
         box = json.loads(out)

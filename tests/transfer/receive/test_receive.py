@@ -12,7 +12,6 @@ import shutil
 import socket
 import struct
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
@@ -20,7 +19,6 @@ import unittest
 import ftharness as h
 
 PORT = 8888
-OWN_NETWORK_FLAG = "FT_RECEIVE_TEST_OWN_NETWORK"
 REQUEST_TITLE = "来自 127.0.0.1 的文件传输请求"
 ID_YES, ID_NO, ID_OFFER_LIST = 1, 2, 1001
 WM_CLOSE = 0x0010
@@ -106,77 +104,16 @@ class Peer:
 
 # ------------------------------------------------------- the isolated receiver
 
-def enter_own_network():
-    """Runs this script again inside new network and mount namespaces, loopback up."""
-    if os.environ.get(OWN_NETWORK_FLAG) == "1":
-        return
-    os.environ[OWN_NETWORK_FLAG] = "1"
-    script = os.path.abspath(__file__)
-    os.execvp("unshare", ["unshare", "--net", "--mount", "sh", "-c", 'ip link set lo up && exec "$0" "$@"',
-                          sys.executable, script] + sys.argv[1:])
-
-
-def namespace_processes():
-    """(pid, command line) of every process in this script's network namespace."""
-    own_net = os.readlink("/proc/self/ns/net")
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            if os.readlink("/proc/%s/ns/net" % pid) != own_net:
-                continue
-            with open("/proc/%s/cmdline" % pid, "rb") as f:
-                yield pid, f.read()
-        except OSError:
-            continue
-
-
-def start_own_display():
-    """An Xvfb of its own on the first free display from :300 on."""
-    for number in range(300, 400):
-        if os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
-            continue
-        xvfb = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists("/tmp/.X11-unix/X%d" % number):
-                return xvfb, ":%d" % number
-            if xvfb.poll() is not None:
-                break
-            time.sleep(0.05)
-        xvfb.kill()
-    raise RuntimeError("no free X display")
-
-
-class IsolatedHost(h.WineHost):
+class IsolatedHost(h.OwnDisplayHost):
     """The run's Wine prefix, copied, with a wineserver of its own in this
-    script's network namespace, on a display of its own: the keys this test
-    presses go to whatever window has the focus, and other tests running at
-    the same time must not be able to take it."""
+    script's network namespace, on a display of its own."""
 
     def __init__(self):
-        run = h.local_host()
-        self.dir = tempfile.mkdtemp(prefix="ft-recv-host-")
-        prefix = os.path.join(self.dir, "prefix")
-        subprocess.run(["cp", "-a", "--reflink=auto", run.env["WINEPREFIX"], prefix], check=True)
-        env = run.wine_env()
-        env["WINEPREFIX"] = prefix
-        self.xvfb, env["DISPLAY"] = start_own_display()
-        super().__init__(env, name="receiver")
-
-    def shut_down(self):
-        self.kill_all()
-        self.run(["wineserver", "-k"], timeout=60)
-        self.xvfb.kill()
-        self.xvfb.wait(timeout=10)
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def xdotool(self, *args):
-        env = dict(os.environ, DISPLAY=self.env["DISPLAY"])
-        return subprocess.run(["xdotool"] + [str(a) for a in args], env=env, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30).stdout.decode()
+        super().__init__("receiver")
 
     def desktop_window(self):
         """The X window of this prefix's Wine desktop (its explorer runs in our namespace)."""
-        for pid, cmdline in namespace_processes():
+        for pid, cmdline in h.namespace_processes():
             if b"explorer.exe" not in cmdline:
                 continue
             for window in self.xdotool("search", "--pid", pid).split():
@@ -203,7 +140,7 @@ class IsolatedHost(h.WineHost):
 
 def process_rss_kb(exe_name):
     """Resident memory of the one process of this namespace running exe_name."""
-    for pid, cmdline in namespace_processes():
+    for pid, cmdline in h.namespace_processes():
         if exe_name.encode() not in cmdline.split(b"\0")[0]:
             continue
         try:
@@ -555,5 +492,5 @@ class ReceiveTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    enter_own_network()
+    h.enter_own_network(__file__)
     unittest.main()
