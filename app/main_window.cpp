@@ -26,11 +26,28 @@ struct MainControl {
 
 constexpr size_t HTTP_LABEL_SIZE = 256;
 
+// The HTTP address label follows the computer's address: checked this often
+// (as often as the beacons go), so that a phone is shown the address it can
+// reach soon after a network comes up, changes or goes.
+constexpr UINT_PTR OWN_ADDRESS_TIMER = 1;
+constexpr UINT OWN_ADDRESS_CHECK_MS = 5000;
+
+HWND s_hHttpAddressLabel = nullptr;
+
 std::string HttpAddressText()
 {
     char text[HTTP_LABEL_SIZE];
     std::snprintf(text, sizeof text, TXT_HTTP_ADDRESS_FORMAT, GetOwnAddress().c_str(), HTTP_PORT);
     return text;
+}
+
+// Sets the label anew only when the address has changed: no repaint otherwise.
+void RefreshHttpAddressLabel()
+{
+    const std::string text = HttpAddressText();
+    char shown[HTTP_LABEL_SIZE] = {};
+    GetWindowTextA(s_hHttpAddressLabel, shown, sizeof shown);
+    if (text != shown) SetWindowTextA(s_hHttpAddressLabel, text.c_str());
 }
 
 void SetWindowIcon(HWND window)
@@ -71,7 +88,7 @@ void InitControls(HWND window)
         {{"COMBOBOX", nullptr, 10, 180, 300, 100, CBS_DROPDOWNLIST | CBS_HASSTRINGS, ID_COMBO_TARGET}, &g_hComboTarget},
         {{PROGRESS_CLASSA, nullptr, 10, 220, 390, 20, 0, ID_PROGRESS}, &g_hProgress},
         {{"STATIC", TXT_SPEED_IDLE, 10, 250, 200, 20, 0, 0}, &g_hStaticSpeed},
-        {{"STATIC", httpAddress.c_str(), 10, 280, 400, 20, 0, 0}, nullptr},
+        {{"STATIC", httpAddress.c_str(), 10, 280, 400, 20, 0, 0}, &s_hHttpAddressLabel},
         {{"BUTTON", TXT_BTN_SEND, 320, 245, 80, 30, 0, ID_BTN_SEND}, &g_hBtnSend},
         {{"BUTTON", TXT_BTN_SMB, 10, 310, 100, 30, 0, ID_BTN_SMB}, nullptr},
     };
@@ -107,6 +124,10 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_CREATE:
         InitControls(window);
         SetWindowIcon(window);
+        SetTimer(window, OWN_ADDRESS_TIMER, OWN_ADDRESS_CHECK_MS, nullptr);
+        return 0;
+    case WM_TIMER:
+        if (wParam == OWN_ADDRESS_TIMER) RefreshHttpAddressLabel();
         return 0;
     case WM_COMMAND:
         OnCommand(window, LOWORD(wParam));
@@ -129,6 +150,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_TRANSFER_DONE:
         OnTransferDone();
         return 0;
+    case WM_SEND_CONNECTED:
+        return OnSendConnectResult(wParam, lParam);
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }
