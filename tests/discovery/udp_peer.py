@@ -1,7 +1,8 @@
 """A plain peer on a test host, outside Wine: it listens for, sends or holds
 UDP datagrams on the discovery port, as another program on the network would.
 
-    udp_peer.py listen SECONDS       one JSON line per datagram to the port
+    udp_peer.py listen SECONDS [N]   one JSON line per datagram to the port
+                                     (until N have come, when N is given)
     udp_peer.py send HOST GAP HEX... each payload (hex) to HOST, GAP seconds apart
     udp_peer.py hold SECONDS         keeps the port bound, so no one else gets it
     udp_peer.py sniff SECONDS        like listen, but from the wire of every
@@ -30,13 +31,14 @@ def report(source, destination, payload):
           flush=True)
 
 
-def listen(seconds):
+def listen(seconds, most=None):
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.bind(("", DISCOVERY_PORT))
     sock.setsockopt(socket.IPPROTO_IP, IP_PKTINFO, 1)
     ready()
     deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
+    heard = 0
+    while time.monotonic() < deadline and (most is None or heard < most):
         sock.settimeout(max(0.01, deadline - time.monotonic()))
         try:
             data, ancillary, _, source = sock.recvmsg(65536, socket.CMSG_SPACE(12))
@@ -47,6 +49,7 @@ def listen(seconds):
             if level == socket.IPPROTO_IP and kind == IP_PKTINFO:
                 destination = socket.inet_ntoa(struct.unpack("i4s4s", value[:12])[2])
         report(source, destination, data)
+        heard += 1
 
 
 def sniff(seconds):
@@ -92,7 +95,7 @@ def hold(seconds):
 def main(argv):
     mode = argv[0]
     if mode == "listen":
-        listen(float(argv[1]))
+        listen(float(argv[1]), int(argv[2]) if len(argv) > 2 else None)
     elif mode == "sniff":
         sniff(float(argv[1]))
     elif mode == "send":
