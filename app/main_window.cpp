@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/child_control.h"
 #include "app/open_file_result.h"
@@ -28,11 +30,13 @@ constexpr size_t HTTP_LABEL_SIZE = 256;
 
 // The HTTP address label follows the computer's address: checked this often
 // (as often as the beacons go), so that a phone is shown the address it can
-// reach soon after a network comes up, changes or goes.
-constexpr UINT_PTR OWN_ADDRESS_TIMER = 1;
-constexpr UINT OWN_ADDRESS_CHECK_MS = 5000;
+// reach soon after a network comes up, changes or goes. The check runs on a
+// pool thread: reading the system's address tables can take tens of
+// milliseconds, which the window thread must not spend.
+constexpr DWORD OWN_ADDRESS_CHECK_MS = 5000;
 
 HWND s_hHttpAddressLabel = nullptr;
+HANDLE s_hOwnAddressTimer = nullptr;
 
 std::string HttpAddressText()
 {
@@ -41,13 +45,22 @@ std::string HttpAddressText()
     return text;
 }
 
-// Sets the label anew only when the address has changed: no repaint otherwise.
-void RefreshHttpAddressLabel()
+// Pool thread: hands the label's current text to the window thread as a
+// heap copy, which the handler frees.
+VOID CALLBACK CheckOwnAddress(PVOID, BOOLEAN)
 {
-    const std::string text = HttpAddressText();
+    char* text = _strdup(HttpAddressText().c_str());
+    if (text != nullptr && !PostMessageA(g_hMainWnd, WM_HTTP_ADDRESS, 0, reinterpret_cast<LPARAM>(text))) free(text);
+}
+
+// Sets the label anew only when the address has changed: no repaint otherwise.
+void OnHttpAddress(LPARAM lParam)
+{
+    char* text = reinterpret_cast<char*>(lParam);
     char shown[HTTP_LABEL_SIZE] = {};
     GetWindowTextA(s_hHttpAddressLabel, shown, sizeof shown);
-    if (text != shown) SetWindowTextA(s_hHttpAddressLabel, text.c_str());
+    if (std::strcmp(text, shown) != 0) SetWindowTextA(s_hHttpAddressLabel, text);
+    free(text);
 }
 
 void SetWindowIcon(HWND window)
@@ -124,10 +137,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_CREATE:
         InitControls(window);
         SetWindowIcon(window);
-        SetTimer(window, OWN_ADDRESS_TIMER, OWN_ADDRESS_CHECK_MS, nullptr);
-        return 0;
-    case WM_TIMER:
-        if (wParam == OWN_ADDRESS_TIMER) RefreshHttpAddressLabel();
+        CreateTimerQueueTimer(&s_hOwnAddressTimer, nullptr, CheckOwnAddress, nullptr, OWN_ADDRESS_CHECK_MS,
+                              OWN_ADDRESS_CHECK_MS, WT_EXECUTEDEFAULT);
         return 0;
     case WM_COMMAND:
         OnCommand(window, LOWORD(wParam));
@@ -136,7 +147,13 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         DestroyWindow(window);
         return 0;
     case WM_DESTROY:
+        // Waits for a check under way, so that none posts after this.
+        if (s_hOwnAddressTimer != nullptr) DeleteTimerQueueTimer(nullptr, s_hOwnAddressTimer, INVALID_HANDLE_VALUE);
+        s_hOwnAddressTimer = nullptr;
         PostQuitMessage(0);
+        return 0;
+    case WM_HTTP_ADDRESS:
+        OnHttpAddress(lParam);
         return 0;
     case WM_ACCEPT_REQUEST:
         OnAcceptRequest(wParam, lParam);

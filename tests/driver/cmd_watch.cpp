@@ -29,10 +29,11 @@ bool Click(HWND window, int id)
 
 // press-and-watch HWND ID TIMEOUT_MS [AGAIN_AFTER_MS]: posts a click of button
 // ID, then every 20 ms sends the window WM_NULL and times its answer, until a
-// message box shows or TIMEOUT_MS have passed. With AGAIN_AFTER_MS the button
-// is clicked once more that long after the first click. Prints
-// {"box_ms":..., "longest_answer_ms":..., "answers":N}; box_ms is -1 and the
-// exit code 1 when no box showed.
+// message box shows or TIMEOUT_MS have passed (the answer that comes with the
+// box is not counted; a window that does not answer for 10 s ends the watch).
+// With AGAIN_AFTER_MS the button is clicked once more that long after the
+// first click. Prints {"box_ms":..., "longest_answer_ms":..., "answers":N};
+// box_ms is -1 and the exit code 1 when no box showed.
 int PressAndWatch(const std::vector<std::string>& a)
 {
     if (a.size() < 3) return EXIT_USAGE;
@@ -58,8 +59,14 @@ int PressAndWatch(const std::vector<std::string>& a)
         QueryPerformanceCounter(&asked);
         DWORD_PTR result = 0;
         const bool answered = SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, PROBE_TIMEOUT_MS, &result) != 0;
+        if (!answered) {
+            longest = std::max(longest, MillisecondsSince(asked));
+            break;
+        }
+        // A probe that met the box being made timed the box, not the wait
+        // before it.
+        if (FindMessageBox() != nullptr) continue;
         longest = std::max(longest, MillisecondsSince(asked));
-        if (!answered) break;
         ++answers;
         Sleep(PROBE_GAP_MS);
     }
