@@ -180,7 +180,9 @@ class App:
 
     def msgbox(self, timeout_ms=10000):
         """The message box that shows next: dict with title and text decoded."""
-        code, out = self.driver("msgbox", timeout_ms)
+        # The driver itself waits up to timeout_ms; its process is given that
+        # and the usual margin, not the default one-minute bound.
+        code, out = self.driver("msgbox", timeout_ms, timeout=timeout_ms / 1000 + 60)
         if code != 0:
             return None
         box = json.loads(out)

@@ -411,10 +411,9 @@ class TestNet:
         whose link is up but has no address and no route yet (a computer
         waiting for its DHCP lease): see host.add_address.
 
-        Wine answers gethostbyname(own name) from the interface table, not
-        from the hosts file, whenever the host has a network interface: a
-        connected host always finds its own address. Only a host that is
-        both unresolvable and not connected sees the 127.0.0.1 fallback."""
+        The program reads its addresses from the interface table (as Wine
+        reports the namespace's interfaces, live): a host that is not
+        connected, or not addressed, has none of its own but loopback."""
         return self._add_hosts([{"resolvable": resolvable, "connected": connected,
                                  "segment": segment or self.lan, "addressed": addressed}])[0]
 
