@@ -5,6 +5,9 @@ UDP datagrams on the discovery port, as another program on the network would.
                                      (until N have come, when N is given)
     udp_peer.py send HOST GAP HEX... each payload (hex) to HOST, GAP seconds apart
     udp_peer.py hold SECONDS         keeps the port bound, so no one else gets it
+    udp_peer.py chorus HOST SECONDS ADDRESS...
+                                     a beacon for each ADDRESS to HOST every five
+                                     seconds, as that many copies would send
     udp_peer.py sniff SECONDS        like listen, but from the wire of every
                                      interface, for a host where the port is taken
 
@@ -84,6 +87,16 @@ def send(host, gap, payloads):
             time.sleep(gap)
 
 
+def chorus(host, seconds, addresses):
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    ready()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        for address in addresses:
+            sock.sendto(b"FTRANS:%s:8888" % address.encode(), (host, DISCOVERY_PORT))
+        time.sleep(5)
+
+
 def hold(seconds):
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.bind(("", DISCOVERY_PORT))
@@ -100,6 +113,8 @@ def main(argv):
         sniff(float(argv[1]))
     elif mode == "send":
         send(argv[1], float(argv[2]), argv[3:])
+    elif mode == "chorus":
+        chorus(argv[1], float(argv[2]), argv[3:])
     elif mode == "hold":
         hold(float(argv[1]))
     else:
