@@ -3,6 +3,8 @@
 // request window both lay out their controls this way.
 #include <windows.h>
 
+#include <string>
+
 struct ControlSpec {
     const char* className;
     const char* text;
@@ -13,3 +15,7 @@ struct ControlSpec {
 
 // Creates the control with no extended style, in `parent`, for `instance`.
 HWND CreateChildControl(HWND parent, HINSTANCE instance, const ControlSpec& spec);
+
+// The text of entry `index` of a combo box, read in full whatever its length
+// (empty when there is no such entry).
+std::string ComboEntryText(HWND combo, LRESULT index);

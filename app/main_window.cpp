@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/child_control.h"
 #include "app/dropped_files.h"
@@ -40,11 +42,39 @@ constexpr size_t MESSAGE_TEXT_SIZE = 256;
 // The list box's own window procedure, under the one that adds the Delete key.
 WNDPROC g_listBoxProc = nullptr;
 
+// The HTTP address label follows the computer's address: checked this often
+// (as often as the beacons go), so that a phone is shown the address it can
+// reach soon after a network comes up, changes or goes. The check runs on a
+// pool thread: reading the system's address tables can take tens of
+// milliseconds, which the window thread must not spend.
+constexpr DWORD OWN_ADDRESS_CHECK_MS = 5000;
+
+HWND s_hHttpAddressLabel = nullptr;
+HANDLE s_hOwnAddressTimer = nullptr;
+
 std::string HttpAddressText()
 {
     char text[HTTP_LABEL_SIZE];
     std::snprintf(text, sizeof text, TXT_HTTP_ADDRESS_FORMAT, GetOwnAddress().c_str(), HTTP_PORT);
     return text;
+}
+
+// Pool thread: hands the label's current text to the window thread as a
+// heap copy, which the handler frees.
+VOID CALLBACK CheckOwnAddress(PVOID, BOOLEAN)
+{
+    char* text = _strdup(HttpAddressText().c_str());
+    if (text != nullptr && !PostMessageA(g_hMainWnd, WM_HTTP_ADDRESS, 0, reinterpret_cast<LPARAM>(text))) free(text);
+}
+
+// Sets the label anew only when the address has changed: no repaint otherwise.
+void OnHttpAddress(LPARAM lParam)
+{
+    char* text = reinterpret_cast<char*>(lParam);
+    char shown[HTTP_LABEL_SIZE] = {};
+    GetWindowTextA(s_hHttpAddressLabel, shown, sizeof shown);
+    if (std::strcmp(text, shown) != 0) SetWindowTextA(s_hHttpAddressLabel, text);
+    free(text);
 }
 
 void SetWindowIcon(HWND window)
@@ -152,7 +182,7 @@ void InitControls(HWND window)
         {{"COMBOBOX", nullptr, 10, 180, 300, 100, CBS_DROPDOWNLIST | CBS_HASSTRINGS, ID_COMBO_TARGET}, &g_hComboTarget},
         {{PROGRESS_CLASSA, nullptr, 10, 220, 390, 20, 0, ID_PROGRESS}, &g_hProgress},
         {{"STATIC", TXT_SPEED_IDLE, 10, 250, 200, 20, 0, 0}, &g_hStaticSpeed},
-        {{"STATIC", httpAddress.c_str(), 10, 280, 400, 20, 0, 0}, nullptr},
+        {{"STATIC", httpAddress.c_str(), 10, 280, 400, 20, 0, 0}, &s_hHttpAddressLabel},
         {{"BUTTON", TXT_BTN_SEND, 320, 245, 80, 30, 0, ID_BTN_SEND}, &g_hBtnSend},
         {{"BUTTON", TXT_BTN_SMB, 10, 310, 100, 30, 0, ID_BTN_SMB}, nullptr},
     };
@@ -192,6 +222,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         AddDeleteKeyToFileList();
         SetWindowIcon(window);
         DragAcceptFiles(window, TRUE);
+        CreateTimerQueueTimer(&s_hOwnAddressTimer, nullptr, CheckOwnAddress, nullptr, OWN_ADDRESS_CHECK_MS,
+                              OWN_ADDRESS_CHECK_MS, WT_EXECUTEDEFAULT);
         return 0;
     case WM_COMMAND:
         OnCommand(window, LOWORD(wParam));
@@ -203,7 +235,13 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         DestroyWindow(window);
         return 0;
     case WM_DESTROY:
+        // Waits for a check under way, so that none posts after this.
+        if (s_hOwnAddressTimer != nullptr) DeleteTimerQueueTimer(nullptr, s_hOwnAddressTimer, INVALID_HANDLE_VALUE);
+        s_hOwnAddressTimer = nullptr;
         PostQuitMessage(0);
+        return 0;
+    case WM_HTTP_ADDRESS:
+        OnHttpAddress(lParam);
         return 0;
     case WM_ACCEPT_REQUEST:
         OnAcceptRequest(wParam, lParam);
@@ -217,6 +255,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_TRANSFER_DONE:
         OnTransferDone();
         return 0;
+    case WM_SEND_CONNECTED:
+        return OnSendConnectResult(wParam, lParam);
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }

@@ -4,8 +4,10 @@
 // No platform calls, so it is tested and fuzzed on its own.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Every beacon starts with this tag.
 constexpr char BEACON_TAG[] = "FTRANS:";
@@ -35,6 +37,23 @@ std::string FormatBeacon(const std::string& address, int port);
 // Datagrams longer than MAX_BEACON_DATAGRAM and addresses longer than
 // MAX_DEVICE_ADDRESS_LENGTH give nothing.
 std::optional<std::string> ParseBeacon(const char* payload, size_t length);
+
+// The entry under which a beacon is listed, or nothing when it is not
+// listed. `announced` is what the beacon carries (see ParseBeacon), `source`
+// the address the datagram came from, `ownAddresses` this computer's current
+// interface addresses. A beacon that announces loopback or 0.0.0.0 comes from
+// a copy that could not find its own address (one that started offline): it
+// is listed under the datagram's source, which is where that copy can be
+// reached. A copy never lists itself, under any of its addresses, nor lists a
+// loopback address.
+std::optional<std::string> DeviceEntryFor(const std::string& announced, uint32_t source,
+                                          const std::vector<uint32_t>& ownAddresses);
+
+// Where the beacon of an interface address goes: the broadcast address of
+// its network, so that each network hears the address by which it reaches
+// this computer. Networks of 31 or 32 prefix bits (point-to-point links) have
+// no broadcast address and give nothing; no beacon goes there.
+std::optional<uint32_t> DirectedBroadcast(uint32_t address, int prefixLength);
 
 // Whether the next beacon is due, `elapsed` after the previous one: only
 // whole seconds count, so it is never sent sooner than BEACON_INTERVAL.

@@ -1,18 +1,22 @@
 // The sending side of a batch: the Send command on the window thread (checks,
-// measuring, connect) and the send worker that writes the transfer stream.
+// measuring) and the send worker that connects and writes the transfer stream.
 #include "transfer/send_files.h"
 
 #include <process.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/bare_name.h"
+#include "app/child_control.h"
 #include "app/file_list.h"
+#include "app/ipv4_address.h"
 #include "app/progress.h"
 #include "app/shared_state.h"
 #include "app/socket_util.h"
@@ -22,36 +26,35 @@
 
 namespace {
 
-// A device entry is an IPv4 address text (at most 15 characters); the target
-// is read into a buffer of this size, and an entry that does not fit in it
-// cannot be an address.
-constexpr size_t TARGET_ADDRESS_BUFFER_SIZE = 32;
+// How long Send waits for the target to take the connection. A device on the
+// LAN answers within milliseconds; this leaves room for one lost first packet
+// (Windows repeats it after 3 s), but a device that has gone no longer holds
+// the user for the 21 s an unanswered connect takes on Windows.
+constexpr std::chrono::milliseconds CONNECT_TIMEOUT{5000};
 
-// Set from the moment a send worker is handed its batch until it has closed
-// its connection. The completion of an incoming batch re-enables Send while
-// an outgoing one may still run; this flag keeps a second outgoing batch from
-// starting beside it on the same counters.
+// The wait for the connection is cut into slices of this length, so that it
+// ends soon after the program starts to close.
+constexpr long CONNECT_WAIT_SLICE_US = 100 * 1000;
+
+// Pause between two attempts to post the failed connect into a full queue.
+constexpr DWORD CONNECT_RESULT_POST_RETRY_MS = 10;
+
+// Set from the moment Send starts a batch (the connect included) until its
+// worker has closed the connection. The completion of an incoming batch
+// re-enables Send while an outgoing one may still run; this flag keeps a
+// second outgoing batch from starting beside it on the same counters.
 std::atomic<bool> s_outgoingBatchRunning{false};
 
 // What SendFiles hands over to the send worker's thread.
 struct OutgoingBatch {
     SOCKET client;
+    sockaddr_in target;
+    uint64_t totalSize;
     std::vector<std::string> filePaths;
     std::vector<uint64_t> fileSizes;
 };
 
 void ShowBox(const char* text, const char* title) { MessageBoxA(g_hMainWnd, text, title, MB_OK); }
-
-// The text of combo entry `index`, read in full whatever its length.
-std::string ComboEntryText(HWND combo, LRESULT index)
-{
-    const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length == CB_ERR || length < 0) return std::string();
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    const LRESULT copied = SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&text[0]));
-    text.resize(copied == CB_ERR ? 0 : static_cast<size_t>(std::min(copied, length)));
-    return text;
-}
 
 // The size to announce for a file: its size now, or 0 when it does not open
 // or its size cannot be read. A file announced with 0 carries no data.
@@ -66,9 +69,70 @@ uint64_t MeasureFile(const std::string& path)
     return measured ? static_cast<uint64_t>(size.QuadPart) : 0;
 }
 
+// Waits until a connect under way has succeeded or failed, for at most
+// CONNECT_TIMEOUT, or until the program closes.
+bool WaitForConnect(SOCKET client)
+{
+    const auto deadline = std::chrono::steady_clock::now() + CONNECT_TIMEOUT;
+    while (g_bRunning && std::chrono::steady_clock::now() < deadline) {
+        fd_set writable, failed;
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        FD_SET(client, &writable);
+        FD_SET(client, &failed);
+        timeval slice = {0, CONNECT_WAIT_SLICE_US};
+        const int ready = select(0, nullptr, &writable, &failed, &slice);
+        if (ready == SOCKET_ERROR || FD_ISSET(client, &failed)) return false;
+        if (FD_ISSET(client, &writable)) {
+            int error = 0;
+            int length = sizeof error;
+            getsockopt(client, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
+            return error == 0;
+        }
+    }
+    return false;
+}
+
+// Connects without ever blocking for longer than CONNECT_TIMEOUT, then puts
+// the socket back in blocking mode for the data loop.
+bool ConnectWithin(SOCKET client, const sockaddr_in& target)
+{
+    u_long nonBlocking = 1;
+    ioctlsocket(client, FIONBIO, &nonBlocking);
+    bool connected = connect(client, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0;
+    if (!connected && WSAGetLastError() == WSAEWOULDBLOCK) connected = WaitForConnect(client);
+    u_long blocking = 0;
+    ioctlsocket(client, FIONBIO, &blocking);
+    return connected;
+}
+
+// A failed connect must reach the window, or Send would stay disabled for
+// good: a post refused by a full queue is tried again while the window lives.
+void PostConnectFailed()
+{
+    while (!PostMessageA(g_hMainWnd, WM_SEND_CONNECTED, FALSE, 0)) {
+        if (!IsWindow(g_hMainWnd)) return;
+        Sleep(CONNECT_RESULT_POST_RETRY_MS);
+    }
+}
+
+// The send worker's thread: connects, and once the window has taken the
+// connection (and reset the display for the batch, before any progress of
+// it can arrive), writes the batch.
 unsigned __stdcall SendWorkerThread(void* param)
 {
     std::unique_ptr<OutgoingBatch> batch(static_cast<OutgoingBatch*>(param));
+    if (!ConnectWithin(batch->client, batch->target)) {
+        closesocket(batch->client);
+        PostConnectFailed();
+        return 0;
+    }
+    if (SendMessageA(g_hMainWnd, WM_SEND_CONNECTED, TRUE, static_cast<LPARAM>(batch->totalSize)) == 0) {
+        // The window is gone: the program is closing.
+        closesocket(batch->client);
+        s_outgoingBatchRunning = false;
+        return 0;
+    }
     SendFilesWorker(batch->client, std::move(batch->filePaths), std::move(batch->fileSizes));
     return 0;
 }
@@ -127,23 +191,24 @@ void SendFileData(SOCKET client, const std::string& path, uint64_t announced, ch
     }
 }
 
-// Hands the batch to a new send worker and lets it go. The thread is made
-// suspended so that the display is reset only once the worker surely exists,
-// and before it sends its first progress message. False when no thread can
-// be made; the batch is then still the caller's.
-bool StartSendWorker(std::unique_ptr<OutgoingBatch>& batch, uint64_t totalSize)
+// Hands the batch to a new send worker, which connects and sends. Send is
+// disabled from here on; a second press meanwhile starts nothing. False when
+// no thread can be made; the batch is then still the caller's.
+bool StartSendWorker(std::unique_ptr<OutgoingBatch>& batch)
 {
+    s_outgoingBatchRunning = true;
+    g_bTransferring = true;
+    EnableWindow(g_hBtnSend, FALSE);
     // _beginthreadex rather than CreateThread: the worker uses the C runtime
     // (file streams), which sets itself up for threads started this way.
-    const HANDLE thread = reinterpret_cast<HANDLE>(
-        _beginthreadex(nullptr, 0, SendWorkerThread, batch.get(), CREATE_SUSPENDED, nullptr));
-    if (thread == nullptr) return false;
+    const HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, SendWorkerThread, batch.get(), 0, nullptr));
+    if (thread == nullptr) {
+        s_outgoingBatchRunning = false;
+        g_bTransferring = false;
+        EnableWindow(g_hBtnSend, TRUE);
+        return false;
+    }
     batch.release();  // the worker's now
-    EnableWindow(g_hBtnSend, FALSE);
-    g_bTransferring = true;
-    s_outgoingBatchRunning = true;
-    BeginTransferProgress(totalSize);
-    ResumeThread(thread);
     CloseHandle(thread);
     return true;
 }
@@ -186,26 +251,44 @@ void SendFiles()
         ShowBox(TXT_SOCKET_FAILED, TXT_ERROR_TITLE_CN);
         return;
     }
-    // An entry too long for the address buffer is no address: it fails as
-    // any other text that names no reachable target does.
-    sockaddr_in target = {};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(TCP_PORT);
-    target.sin_addr.s_addr = inet_addr(ip.c_str());
-    if (ip.size() >= TARGET_ADDRESS_BUFFER_SIZE ||
-        connect(client, reinterpret_cast<const sockaddr*>(&target), sizeof target) == SOCKET_ERROR) {
+    // An entry that is no plain address text (too long for one, or a form
+    // that names another address than it seems to) fails as any other text
+    // that names no reachable target does.
+    const std::optional<uint32_t> address = ParseDottedIPv4(ip);
+    if (!address) {
         ShowBox(TXT_CONNECT_FAILED, TXT_ERROR_TITLE_CN);
         closesocket(client);
         return;
     }
-
     batch->client = client;
-    if (!StartSendWorker(batch, totalSize)) {
+    batch->target = {};
+    batch->target.sin_family = AF_INET;
+    batch->target.sin_port = htons(TCP_PORT);
+    batch->target.sin_addr.s_addr = htonl(*address);
+    batch->totalSize = totalSize;
+    if (!StartSendWorker(batch)) {
         // No worker, no batch: the connection goes, and the user hears that
         // nothing was sent, with the one text there is for that.
         closesocket(client);
         ShowBox(TXT_CONNECT_FAILED, TXT_ERROR_TITLE_CN);
     }
+}
+
+LRESULT OnSendConnectResult(WPARAM connected, LPARAM totalSize)
+{
+    if (!connected) {
+        s_outgoingBatchRunning = false;
+        g_bTransferring = false;
+        EnableWindow(g_hBtnSend, TRUE);
+        ShowBox(TXT_CONNECT_FAILED, TXT_ERROR_TITLE_CN);
+        return 0;
+    }
+    // Set again: an incoming batch's completion may have cleared them while
+    // the connect was under way.
+    g_bTransferring = true;
+    EnableWindow(g_hBtnSend, FALSE);
+    BeginTransferProgress(static_cast<uint64_t>(totalSize));
+    return 1;
 }
 
 void SendFilesWorker(SOCKET client, std::vector<std::string> filePaths, std::vector<uint64_t> fileSizes)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/constants.h"
+#include "app/ipv4_address.h"
 
 namespace {
 
@@ -76,6 +77,55 @@ TEST(BeaconFormat, ReadsBackAsItsAddress)
     for (const char* address : {"127.0.0.1", "10.0.0.7", "255.255.255.255"}) {
         EXPECT_EQ(Parse(FormatBeacon(address, TCP_PORT)), std::string(address));
     }
+}
+
+uint32_t Ip(const char* text) { return *ParseDottedIPv4(text); }
+
+TEST(BeaconEntry, ListsTheAddressThatReachesTheSender)
+{
+    const std::vector<uint32_t> own = {Ip("10.1.0.5"), Ip("192.168.56.1")};
+    const uint32_t peer = Ip("10.1.0.9");
+    const struct {
+        const char* what;
+        std::string announced;
+        uint32_t source;
+        std::optional<std::string> entry;
+    } cases[] = {
+        {"an address as announced", "10.1.0.9", peer, "10.1.0.9"},
+        {"announced address wins over the source", "10.2.0.3", peer, "10.2.0.3"},
+        {"loopback: where it came from", "127.0.0.1", peer, "10.1.0.9"},
+        {"any loopback address", "127.8.9.10", peer, "10.1.0.9"},
+        {"no address yet: where it came from", "0.0.0.0", peer, "10.1.0.9"},
+        {"own beacon on the first network", "10.1.0.5", Ip("10.1.0.5"), std::nullopt},
+        {"own beacon on the second network", "192.168.56.1", Ip("192.168.56.1"), std::nullopt},
+        {"another's beacon carrying an own address", "192.168.56.1", peer, std::nullopt},
+        {"loopback beacon sent from this computer", "127.0.0.1", Ip("10.1.0.5"), std::nullopt},
+        {"loopback beacon over loopback", "127.0.0.1", Ip("127.0.0.1"), std::nullopt},
+        {"not an address: kept as it stands", "host name", peer, "host name"},
+        {"empty: kept as it stands", "", peer, ""},
+        {"not an address, from this computer", "host name", Ip("127.0.0.1"), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DeviceEntryFor(c.announced, c.source, own), c.entry) << c.what;
+    EXPECT_EQ(DeviceEntryFor("127.0.0.1", peer, {}), "10.1.0.9") << "a copy with no address of its own";
+}
+
+TEST(BeaconDestination, IsTheBroadcastAddressOfTheNetwork)
+{
+    const struct {
+        const char* address;
+        int prefixLength;
+        std::optional<uint32_t> broadcast;
+    } cases[] = {
+        {"192.168.1.20", 24, Ip("192.168.1.255")},
+        {"10.201.7.3", 16, Ip("10.201.255.255")},
+        {"172.16.5.1", 12, Ip("172.31.255.255")},
+        {"10.0.0.1", 8, Ip("10.255.255.255")},
+        {"192.168.1.5", 30, Ip("192.168.1.7")},
+        {"10.0.0.1", 0, Ip("255.255.255.255")},
+        {"192.168.1.4", 31, std::nullopt},
+        {"192.168.1.4", 32, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DirectedBroadcast(Ip(c.address), c.prefixLength), c.broadcast) << c.address << "/" << c.prefixLength;
 }
 
 TEST(BeaconTiming, OnlyWholeSecondsCount)

@@ -1,5 +1,6 @@
 """What the discovery end-to-end tests share: plain UDP peers on test hosts
-(udp_peer.py) and reading the program's target box."""
+(udp_peer.py), reading the program's target box and address label, and
+sending a file to a listed device."""
 import json
 import os
 import subprocess
@@ -13,6 +14,12 @@ BEACON_INTERVAL = 5.0
 # Long enough for a beacon (one every five seconds) to have been sent and
 # handled, with room for a slow machine; a bound for failing, not a figure.
 HEAR_TIMEOUT = 20.0
+# A device leaves the lists 30 s after its last beacon; room for a slow machine.
+GONE_TIMEOUT = 35.0
+
+HTTP_LABEL_INDEX = 7  # among the main window's controls
+HTTP_LABEL_PREFIX = "HTTP 下载地址: http://"
+HTTP_LABEL_SUFFIX = ":8080/"
 
 
 def beacon(address, port=8888):
@@ -86,3 +93,70 @@ def responds(app, attempts=3):
             return True
         print("window did not answer (attempt %d, driver exit %r, %r)" % (attempt + 1, code, out), file=sys.stderr)
     return False
+
+
+def choose_target(app, address):
+    """Chooses the entry `address` in the target box, as the user does."""
+    entries, _ = target_box(app)
+    code, out = app.driver("combo-select", app.hwnd, h.ID_COMBO, entries.index(address))
+    assert code == 0, out
+
+
+def request_window(host, sender_address, timeout_ms=20000):
+    """The request window that the copy on `host` shows for a batch from
+    `sender_address`, or None."""
+    title = "来自 " + sender_address + " 的文件传输请求"
+    code, out = host.driver("wait-window", "Static", timeout_ms, h.hexgbk(title))
+    return int(out) if code == 0 else None
+
+
+def send_one_file(sender, folder, name, target_address):
+    """Lists a new file on `sender`, selects only it, chooses the target entry
+    and presses Send."""
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(name.encode() * 100)
+    code, out = sender.add_files(folder, [name])
+    assert code == 0, out
+    code, out = sender.driver("list-select", sender.hwnd, h.ID_LIST, len(sender.list_texts()) - 1)
+    assert code == 0, out
+    choose_target(sender, target_address)
+    sender.command(h.ID_SEND)
+
+
+def accept_and_finish(sender, receiver, dialog, timeout_ms=60000):
+    """Accepts the request on the receiver and closes the box each side
+    shows at the end; False if one does not come."""
+    code, out = receiver.driver("command", dialog, 1)  # Yes
+    assert code == 0, out
+    for app in (receiver, sender):
+        box = app.msgbox(timeout_ms)
+        if box is None:
+            return False
+        app.close_msgbox(box)
+    return True
+
+
+def received(app, name):
+    """The bytes of a received file, or None."""
+    try:
+        with open(os.path.join(app.cwd, "Received", name), "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def http_label(app):
+    """The address in the window's HTTP address label."""
+    text = h.text_of(app.controls()[HTTP_LABEL_INDEX]["text"])
+    return text[len(HTTP_LABEL_PREFIX):-len(HTTP_LABEL_SUFFIX)] if text.startswith(HTTP_LABEL_PREFIX) else text
+
+
+def wait_until(probe, timeout, step=0.25):
+    """Polls probe() until it gives a true value or the time is up; returns
+    the last value and the seconds it took."""
+    started = time.monotonic()
+    while True:
+        value = probe()
+        if value or time.monotonic() - started > timeout:
+            return value, time.monotonic() - started
+        time.sleep(step)

@@ -5,7 +5,12 @@
   - how long closing the window takes until the process has ended (the
     discovery worker leaves at its next 100 ms turn);
   - the CPU time over a minute of idling, of a copy with discovery running
-    and of one whose discovery port another program holds (no worker).
+    and of one whose discovery port another program holds (no worker);
+  - the same for a copy hearing 20 others, beside one hearing a single
+    other, and whether its target box was rebuilt meanwhile;
+  - beacons per interval on each network of a host with 1, 2 and 3
+    interfaces;
+  - how long after an address appears a peer lists it.
 
 Run by hand with the test run's Wine environment up, e.g.
   tests/support/wine_env.sh start build/disc-win/testenv
@@ -19,7 +24,7 @@ import time
 
 import ftharness as h
 import testnet
-from discovery_e2e import Peer, target_box
+from discovery_e2e import Peer, target_box, wait_until
 
 ROUNDS = 4
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
@@ -100,13 +105,9 @@ def measure_listing_and_shutdown(net):
     print("close to process end (driver round trip included): " + show(closing))
 
 
-def measure_idle_cpu(net, seconds):
-    a, b = net.hosts[:2]
-    holder = Peer(b, "hold", seconds + 120)
-    with_discovery, without_discovery = a.start_app(), b.start_app()
-    time.sleep(6)  # past start-up and the first beacon
-    pids = {"discovery running": app_pid(a), "discovery port taken": app_pid(b)}
-    hosts = {"discovery running": a, "discovery port taken": b}
+def print_idle_cpu(hosts, seconds):
+    """CPU of the copy on each host (name -> host) over `seconds` of idling."""
+    pids = {name: app_pid(host) for name, host in hosts.items()}
     before = {name: cpu_ticks(pid) for name, pid in pids.items()}
     host_before = {name: host_ticks(host) for name, host in hosts.items()}
     time.sleep(seconds)
@@ -121,16 +122,85 @@ def measure_idle_cpu(net, seconds):
             ", ".join("%.3f s" % cpu for cpu, _ in reversed(threads[-3:]))))
         print("    all processes of that host (wineserver and Wine services included): %.3f s" % (
             (host_after[name] - host_before[name]) / CLOCK_TICKS))
+
+
+def measure_idle_cpu(net, seconds):
+    a, b = net.hosts[:2]
+    holder = Peer(b, "hold", seconds + 120)
+    with_discovery, without_discovery = a.start_app(), b.start_app()
+    time.sleep(6)  # past start-up and the first beacon
+    print_idle_cpu({"discovery running": a, "discovery port taken": b}, seconds)
     for app in (with_discovery, without_discovery):
         app.close()
     holder.stop()
 
 
+def measure_hearing_twenty(net, seconds):
+    """A copy hearing 20 others (beacons from a plain peer) beside one that
+    hears a single other copy. A marker entry put into the first one's box
+    stays only if the box is never rebuilt while the list stays the same."""
+    a, b, c = net.hosts[:3]
+    others = [net.lan.address(100 + i) for i in range(20)]
+    chorus = Peer(b, "chorus", a.address, seconds + 60, *others)
+    busy, quiet = a.start_app(), c.start_app()
+    wait_until(lambda: len(target_box(busy)[0]) == 21, 30)
+    busy.driver("combo-add", busy.hwnd, h.ID_COMBO, h.hexgbk("marker"))
+    print_idle_cpu({"hearing 20 others": a, "hearing 1 other": c}, seconds)
+    entries, _ = target_box(busy)
+    print("    box of the copy hearing 20: %d entries, marker %s" % (
+        len(entries), "still there (never rebuilt)" if "marker" in entries else "gone (rebuilt)"))
+    for app in (busy, quiet):
+        app.close()
+    chorus.stop()
+
+
+def measure_beacons_per_interface(net, intervals=3):
+    """A host on 1, 2, then 3 networks, with a listener on each network."""
+    segments = [net.lan, net.add_network(), net.add_network()]
+    listeners = [net.add_host(segment=segment) for segment in segments]
+    host = net.add_host()
+    for joined in range(1, 4):
+        if joined > 1:
+            host.join(segments[joined - 1])
+        app = host.start_app()
+        time.sleep(6)
+        peers = [Peer(listener, "listen", intervals * 5 + 0.5) for listener in listeners]
+        heard = [[d for d in peer.datagrams() if d["src"][0] == host.address_on(segment)]
+                 for peer, segment in zip(peers, segments)]
+        print("host on %d network(s), each network over %.1f s: %s" % (joined, intervals * 5 + 0.5, "; ".join(
+            "%d beacons%s" % (len(got), ", %.2f s apart" % ((got[-1]["t"] - got[0]["t"]) / (len(got) - 1))
+                              if len(got) > 1 else "") for got in heard)))
+        app.close()
+
+
+def measure_address_to_listing(net, rounds=5):
+    """Secondary addresses added to a running copy's link, one by one; how
+    long until a copy on the network lists each."""
+    a, b = net.hosts[:2]
+    app_a, app_b = a.start_app(), b.start_app()
+    time.sleep(6)
+    took = []
+    for i in range(rounds):
+        address = net.lan.address(200 + i)
+        a.ip("addr", "add", "%s/24" % address, "broadcast", "+", "dev", "eth0")
+        listed, after = wait_until(lambda: address in target_box(app_b)[0], 30, step=0.05)
+        took.append(after if listed else float("nan"))
+        a.ip("addr", "del", "%s/24" % address, "dev", "eth0")
+        time.sleep(1.3 * i)  # a different phase against the beacon clock each round
+    print("address appeared -> listed by a peer: median %.2f s, min %.2f, max %.2f  (%s)" % (
+        statistics.median(took), min(took), max(took), " ".join("%.2f" % t for t in took)))
+    for app in (app_a, app_b):
+        app.close()
+
+
 def main(argv):
     idle_seconds = int(argv[0]) if argv else 60
-    with testnet.TestNet(2, tag="discmeasure") as net:
+    with testnet.TestNet(3, tag="discmeasure") as net:
         measure_listing_and_shutdown(net)
         measure_idle_cpu(net, idle_seconds)
+        measure_hearing_twenty(net, idle_seconds)
+        measure_address_to_listing(net)
+        measure_beacons_per_interface(net)
 
 
 if __name__ == "__main__":

@@ -1,35 +1,40 @@
-"""A computer whose own name does not resolve (and that has no network link,
-the only case in which Wine falls back) announces 127.0.0.1 and takes a
-beacon carrying 127.0.0.1 for its own."""
+"""A computer without any address (its link is up, its DHCP lease has not
+come) announces nothing, and never loopback; its discovery keeps listening,
+and its HTTP address label falls back to 127.0.0.1. A beacon that carries
+loopback is never listed under loopback."""
 import unittest
 
 import testnet
-from discovery_e2e import BEACON_INTERVAL, Peer, beacon, send_datagrams, target_box, wait_for_box
+from discovery_e2e import BEACON_INTERVAL, Peer, beacon, http_label, send_datagrams, target_box, wait_for_box
 
 
-class DiscoveryFallbackTest(unittest.TestCase):
-    def test_fallen_back_copy_announces_loopback_and_drops_it_as_its_own(self):
-        net = testnet.TestNet(0, tag="discfall")
+class DiscoveryWithoutAddressTest(unittest.TestCase):
+    def test_host_without_address_announces_nothing_and_keeps_listening(self):
+        net = testnet.TestNet(1, tag="discfall")
         self.addCleanup(net.close)
-        lone = net.add_host(resolvable=False, connected=False)
+        lan_peer = net.hosts[0]
+        lone = net.add_host(addressed=False)
+        # A route, so that a beacon would have a way out if one were sent.
+        lone.ip("route", "add", "default", "dev", "eth0")
 
-        # The program holds the port, so the beacons are read off the wire.
-        sniffer = Peer(lone, "sniff", BEACON_INTERVAL + 6)
+        # The program holds the port, so its host's wire is sniffed (every
+        # interface, loopback included); the LAN listens too.
+        sniffer = Peer(lone, "sniff", 2 * BEACON_INTERVAL + 2)
         self.addCleanup(sniffer.stop)
         app = lone.start_app()
         self.addCleanup(app.kill)
-        datagrams = sniffer.datagrams()
-        self.assertGreaterEqual(len(datagrams), 1)
-        for d in datagrams:
-            self.assertEqual(d["data"], beacon("127.0.0.1"))
-            self.assertEqual(d["src"][1], 9999)
-            self.assertEqual(d["dst"], "255.255.255.255")
-        self.assertEqual(target_box(app), ([], -1), "its own beacon came back and was dropped")
+        listener = Peer(lan_peer, "listen", 2 * BEACON_INTERVAL + 1)
+        self.addCleanup(listener.stop)
+        self.assertEqual(sniffer.datagrams(), [], "a computer without an address sends no beacon")
+        self.assertEqual(listener.datagrams(), [])
+        self.assertEqual(http_label(app), "127.0.0.1")
 
-        # A beacon of another fallen-back copy looks the same and is dropped too.
+        # Still listening: a beacon that reaches it is listed; one that
+        # announces loopback from this very computer is not.
         send_datagrams(lone, "127.0.0.1", [beacon("127.0.0.1"), beacon("10.0.0.7")], gap=0.02)
         got = wait_for_box(app, lambda entries, current: entries)
         self.assertEqual(got, (["10.0.0.7"], 0))
+        self.assertEqual(target_box(app), (["10.0.0.7"], 0))
         self.assertEqual(app.close(), 0)
 
 

@@ -1,17 +1,29 @@
 """Copies of the program on one network find each other: each lists every
-other copy it hears, in the order first heard, never itself, and every
-beacon it hears puts the selection back on the first entry."""
+other copy it hears, in the order first heard, never itself. The device the
+user chose stays chosen through later beacons (the box is not even rebuilt
+while nothing changes), and the files go there. A copy that closes leaves
+the others' lists within 35 s; one that comes back is listed at the end."""
+import shutil
+import tempfile
+import time
 import unittest
 
 import ftharness as h
 import testnet
-from discovery_e2e import target_box, wait_for_box
+from discovery_e2e import (BEACON_INTERVAL, GONE_TIMEOUT, accept_and_finish, choose_target, received,
+                           request_window, send_one_file, target_box, wait_for_box, wait_until)
+
+# An entry put into the box from outside: it stays only while the program
+# leaves the box alone.
+MARKER = "marker"
 
 
 class DiscoveryPeersTest(unittest.TestCase):
-    def test_copies_list_each_other_in_the_order_first_heard(self):
+    def test_copies_list_each_other_keep_the_choice_and_drop_those_gone(self):
         net = testnet.TestNet(3, tag="discpeers")
         self.addCleanup(net.close)
+        files = tempfile.mkdtemp(prefix="ft-peers-")
+        self.addCleanup(shutil.rmtree, files, True)
         a, b, c = net.hosts
 
         app_a, app_b = a.start_app(), b.start_app()
@@ -20,8 +32,7 @@ class DiscoveryPeersTest(unittest.TestCase):
                 got = wait_for_box(app, lambda entries, current: entries == [peer.address] and current == 0)
                 self.assertEqual(got, ([peer.address], 0))
 
-        # C comes later than B, so A lists it after B, and B stays selected
-        # through every rebuild.
+        # C comes later than B, so A lists it after B.
         app_c = c.start_app()
         for app, first, later in ((app_a, b, c), (app_b, a, c)):
             with self.subTest(lists=later.name, after=first.name):
@@ -31,13 +42,39 @@ class DiscoveryPeersTest(unittest.TestCase):
         self.assertEqual(sorted(entries), sorted([a.address, b.address]), "C lists A and B, not itself")
         self.assertEqual(current, 0)
 
-        # The user picks the second device; the next beacon of a known peer
-        # adds nothing but rebuilds the box with the first entry selected.
-        code, out = app_a.driver("combo-select", app_a.hwnd, h.ID_COMBO, 1)
+        # The user picks the second device. Two beacons later it is still
+        # chosen, and the box was not rebuilt (the marker is still there).
+        code, out = app_a.driver("combo-add", app_a.hwnd, h.ID_COMBO, h.hexgbk(MARKER))
         self.assertEqual(code, 0, out)
-        self.assertEqual(target_box(app_a), ([b.address, c.address], 1))
-        got = wait_for_box(app_a, lambda entries, current: current == 0)
-        self.assertEqual(got, ([b.address, c.address], 0))
+        choose_target(app_a, c.address)
+        time.sleep(2 * BEACON_INTERVAL + 1)
+        self.assertEqual(target_box(app_a), ([b.address, c.address, MARKER], 1))
+
+        # Send goes to the chosen device.
+        send_one_file(app_a, files, "chosen.txt", c.address)
+        dialog = request_window(c, a.address)
+        self.assertIsNotNone(dialog, "no request on the chosen device")
+        self.assertIsNone(request_window(b, a.address, timeout_ms=500))
+        self.assertTrue(accept_and_finish(app_a, app_c, dialog))
+        self.assertEqual(received(app_c, "chosen.txt"), b"chosen.txt" * 100)
+
+        # B closes while chosen on A: it leaves A's and C's lists, the others
+        # stay, and A's choice falls to the first entry left.
+        choose_target(app_a, b.address)
+        self.assertEqual(app_b.close(), 0)
+        closed = time.monotonic()
+        (entries, current), gone_after = wait_until(
+            lambda: (lambda box: box if b.address not in box[0] else None)(target_box(app_a)), GONE_TIMEOUT + 5)
+        print("a closed copy left the list %.1f s after it closed" % gone_after)
+        self.assertLessEqual(time.monotonic() - closed, GONE_TIMEOUT, "still listed")
+        self.assertEqual((entries, current), ([c.address], 0))
+        self.assertEqual(wait_for_box(app_c, lambda entries, current: b.address not in entries,
+                                      timeout=BEACON_INTERVAL), ([a.address], 0))
+
+        # B comes back: listed again, at the end, and A's choice stays on C.
+        app_b = b.start_app()
+        self.assertEqual(wait_for_box(app_a, lambda entries, current: b.address in entries),
+                         ([c.address, b.address], 0))
 
         for app in (app_a, app_b, app_c):
             self.assertEqual(app.close(), 0)

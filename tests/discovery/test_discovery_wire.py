@@ -8,7 +8,8 @@ import unittest
 import testnet
 from discovery_e2e import BEACON_INTERVAL, Peer, beacon, responds, send_datagrams, target_box, wait_for_box
 
-WIRE_WATCH_SECONDS = 21   # long enough for four beacons
+BEACONS_WATCHED = 4
+WIRE_WATCH_SECONDS = 60   # a bound for the four beacons, on a busy machine too
 BURST_SIZE = 300
 
 
@@ -33,18 +34,18 @@ class DiscoveryWireTest(unittest.TestCase):
         return app
 
     def test_beacon_is_broadcast_from_the_port_every_five_seconds(self):
-        listener = Peer(self.peer_host, "listen", WIRE_WATCH_SECONDS)
+        listener = Peer(self.peer_host, "listen", WIRE_WATCH_SECONDS, BEACONS_WATCHED)
         self.addCleanup(listener.stop)
         started = time.monotonic()
         app = self.start_app(self.app_host)
         window_after = time.monotonic() - started
         datagrams = listener.datagrams()
 
-        self.assertGreaterEqual(len(datagrams), 3, datagrams)
+        self.assertEqual(len(datagrams), BEACONS_WATCHED, datagrams)
         for d in datagrams:
             self.assertEqual(d["data"], beacon(self.app_host.address))
             self.assertEqual(d["src"], (self.app_host.address, 9999))
-            self.assertEqual(d["dst"], "255.255.255.255")
+            self.assertEqual(d["dst"], self.app_host.segment.broadcast())
         times = [d["t"] for d in datagrams]
         gaps = [later - earlier for earlier, later in zip(times, times[1:])]
         print("window after %.2f s; first beacon %.2f s after start; gaps %s" % (
@@ -70,6 +71,7 @@ class DiscoveryWireTest(unittest.TestCase):
             (beacon("a" * 31), "a" * 31),
             (beacon("b" * 32), None),  # would not fit the Send command's address buffer
             (beacon(self.app_host.address), None),  # its own address
+            (beacon("127.0.0.1"), self.peer_host.address),  # a copy without an address: where it came from
             (beacon("10.0.0.7"), None),  # known already
             (beacon("10.0.0.250"), "10.0.0.250"),  # last: once listed, all were handled
         ]

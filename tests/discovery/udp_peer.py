@@ -1,9 +1,13 @@
 """A plain peer on a test host, outside Wine: it listens for, sends or holds
 UDP datagrams on the discovery port, as another program on the network would.
 
-    udp_peer.py listen SECONDS       one JSON line per datagram to the port
+    udp_peer.py listen SECONDS [N]   one JSON line per datagram to the port
+                                     (until N have come, when N is given)
     udp_peer.py send HOST GAP HEX... each payload (hex) to HOST, GAP seconds apart
     udp_peer.py hold SECONDS         keeps the port bound, so no one else gets it
+    udp_peer.py chorus HOST SECONDS ADDRESS...
+                                     a beacon for each ADDRESS to HOST every five
+                                     seconds, as that many copies would send
     udp_peer.py sniff SECONDS        like listen, but from the wire of every
                                      interface, for a host where the port is taken
 
@@ -30,13 +34,14 @@ def report(source, destination, payload):
           flush=True)
 
 
-def listen(seconds):
+def listen(seconds, most=None):
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.bind(("", DISCOVERY_PORT))
     sock.setsockopt(socket.IPPROTO_IP, IP_PKTINFO, 1)
     ready()
     deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
+    heard = 0
+    while time.monotonic() < deadline and (most is None or heard < most):
         sock.settimeout(max(0.01, deadline - time.monotonic()))
         try:
             data, ancillary, _, source = sock.recvmsg(65536, socket.CMSG_SPACE(12))
@@ -47,6 +52,7 @@ def listen(seconds):
             if level == socket.IPPROTO_IP and kind == IP_PKTINFO:
                 destination = socket.inet_ntoa(struct.unpack("i4s4s", value[:12])[2])
         report(source, destination, data)
+        heard += 1
 
 
 def sniff(seconds):
@@ -81,6 +87,16 @@ def send(host, gap, payloads):
             time.sleep(gap)
 
 
+def chorus(host, seconds, addresses):
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    ready()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        for address in addresses:
+            sock.sendto(b"FTRANS:%s:8888" % address.encode(), (host, DISCOVERY_PORT))
+        time.sleep(5)
+
+
 def hold(seconds):
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.bind(("", DISCOVERY_PORT))
@@ -92,11 +108,13 @@ def hold(seconds):
 def main(argv):
     mode = argv[0]
     if mode == "listen":
-        listen(float(argv[1]))
+        listen(float(argv[1]), int(argv[2]) if len(argv) > 2 else None)
     elif mode == "sniff":
         sniff(float(argv[1]))
     elif mode == "send":
         send(argv[1], float(argv[2]), argv[3:])
+    elif mode == "chorus":
+        chorus(argv[1], float(argv[2]), argv[3:])
     elif mode == "hold":
         hold(float(argv[1]))
     else:

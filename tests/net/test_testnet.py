@@ -54,7 +54,9 @@ def http_label(app):
 class TestNetTest(unittest.TestCase):
     def assert_gone(self, namespaces, pids, workdir, within=0):
         deadline = time.time() + within
-        while time.time() < deadline and set(namespaces) & set(testnet.namespaces()):
+        # The guard removes the files after the namespaces; a big prefix
+        # takes a while to delete on a busy machine.
+        while time.time() < deadline and (set(namespaces) & set(testnet.namespaces()) or os.path.exists(workdir)):
             time.sleep(0.5)
         self.assertFalse(set(namespaces) & set(testnet.namespaces()), "namespaces left behind")
         self.assertEqual([p for p in pids if testnet.running(p)], [], "processes left behind")
@@ -80,13 +82,12 @@ class TestNetTest(unittest.TestCase):
         sender.kill()
         self.assertEqual(out.decode().split(), [a.address, "hello", "from", a.name])
 
-        # Hosts without a link, where Wine looks the own name up in the
-        # host's hosts file: found there, or the loopback fallback.
+        # Hosts without a link (their address sits on loopback): no network,
+        # whether or not their name resolves, so the label falls back.
         for resolvable in (True, False):
             with self.subTest(resolvable=resolvable):
                 lone = net.add_host(resolvable=resolvable, connected=False)
-                expected = lone.address if resolvable else "127.0.0.1"
-                self.assertIn(b"http://%s:8080/" % expected.encode(), http_label(lone.start_app()))
+                self.assertIn(b"http://127.0.0.1:8080/", http_label(lone.start_app()))
 
         namespaces = net.namespaces()
         pids = [p for ns in namespaces for p in testnet.namespace_pids(ns)]

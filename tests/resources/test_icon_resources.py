@@ -22,7 +22,7 @@ BITMAP_SIZES = [16, 24, 32, 48, 64, 72, 80, 96, 128]
 PNG_SIZE = 256
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 ALLOWED_DLLS = {"kernel32", "user32", "gdi32", "comctl32", "comdlg32", "ws2_32",
-                "netapi32", "msvcrt", "advapi32", "shell32", "ole32"}
+                "netapi32", "msvcrt", "advapi32", "shell32", "ole32", "iphlpapi"}
 RESOURCE_TYPE_NAMES = {1: "RT_CURSOR", 2: "RT_BITMAP", 3: "RT_ICON", 4: "RT_MENU",
                        5: "RT_DIALOG", 6: "RT_STRING", 9: "RT_ACCELERATOR",
                        10: "RT_RCDATA", 12: "RT_GROUP_CURSOR", 14: "RT_GROUP_ICON",

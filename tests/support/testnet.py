@@ -321,6 +321,26 @@ def _clean_tag(tag):
     return re.sub(r"[^a-z0-9]", "", (tag or "net").lower())[:12] or "net"
 
 
+class Segment:
+    """One network of a TestNet: a bridge in the switch namespace and the
+    /24 10.201.<number>.0 on it. Every TestNet has one from the start
+    (net.lan); net.add_network() makes more, which no host reaches unless
+    it joins them."""
+
+    def __init__(self, number, bridge):
+        self.number = number
+        self.bridge = bridge
+
+    def address(self, index):
+        return ADDRESS_FORMAT % (self.number, index)
+
+    def broadcast(self):
+        return ADDRESS_FORMAT % (self.number, 255)
+
+    def __repr__(self):
+        return "<Segment 10.201.%d.0/%d on %s>" % (self.number, PREFIX_LENGTH, self.bridge)
+
+
 class TestNet:
     """n_hosts connected hosts (more with add_host). `tag` is a short name
     that appears in the namespace names; together with the owner's pid and a
@@ -336,6 +356,8 @@ class TestNet:
         # Networks never share a link, so equal subnets could not clash;
         # different ones only keep captures and logs of parallel tests apart.
         self.network = 1 + zlib.crc32(self.id.encode()) % 254
+        self.lan = Segment(self.network, SWITCH_BRIDGE)
+        self.segments = [self.lan]
         self.switch_ns = NS_PREFIX + self.id + "-sw"
         self.hosts = []
         self.workdir = None
@@ -369,16 +391,31 @@ class TestNet:
     def __exit__(self, *exc):
         self.close()
 
-    def add_host(self, resolvable=True, connected=True):
+    def add_network(self):
+        """One more network (a Segment): a bridge of its own in the switch,
+        with the next /24. Hosts reach it by add_host(segment=...) or
+        host.join(...)."""
+        with self._lock:
+            number = (self.network - 1 + len(self.segments)) % 254 + 1
+            segment = Segment(number, "br%d" % len(self.segments))
+            self.segments.append(segment)
+        _run(["ip", "-n", self.switch_ns, "link", "add", segment.bridge, "type", "bridge"])
+        _run(["ip", "-n", self.switch_ns, "link", "set", segment.bridge, "up"])
+        return segment
+
+    def add_host(self, resolvable=True, connected=True, segment=None, addressed=True):
         """One more host. resolvable=False leaves the host's name out of its
         hosts file. connected=False gives a host with loopback alone (its
-        address on lo, broadcasts coming back to itself).
+        address on lo, broadcasts coming back to itself). segment puts its
+        link on another network than net.lan. addressed=False gives a host
+        whose link is up but has no address and no route yet (a computer
+        waiting for its DHCP lease): see host.add_address.
 
-        Wine answers gethostbyname(own name) from the interface table, not
-        from the hosts file, whenever the host has a network interface: a
-        connected host always finds its own address. Only a host that is
-        both unresolvable and not connected sees the 127.0.0.1 fallback."""
-        return self._add_hosts([{"resolvable": resolvable, "connected": connected}])[0]
+        The program reads its addresses from the interface table (as Wine
+        reports the namespace's interfaces, live): a host that is not
+        connected, or not addressed, has none of its own but loopback."""
+        return self._add_hosts([{"resolvable": resolvable, "connected": connected,
+                                 "segment": segment or self.lan, "addressed": addressed}])[0]
 
     def _add_hosts(self, options):
         new = []
@@ -450,13 +487,18 @@ class NetHost(ftharness.WineHost):
     driver) runs inside the host's namespaces with its name and hosts file,
     and talks to the host's own wineserver."""
 
-    def __init__(self, net, index, resolvable=True, connected=True):
+    def __init__(self, net, index, resolvable=True, connected=True, segment=None, addressed=True):
         self.net = net
         self.index = index
         self.netns = "%s%s-h%d" % (NS_PREFIX, net.id, index)
-        self.address = ADDRESS_FORMAT % (net.network, index)
+        self.segment = segment or net.lan
+        # The address of its first link (the one it will get, when it is
+        # made without one).
+        self.address = self.segment.address(index)
         self.resolvable = resolvable
         self.connected = connected
+        self.addressed = addressed
+        self.links = {}  # segment number -> interface name in the host
         self.dir = os.path.join(net.workdir, "host%d" % index)
         self.etc_dir = os.path.join(self.dir, "etc")
         self.prefix = os.path.join(self.dir, "prefix")
@@ -465,10 +507,46 @@ class NetHost(ftharness.WineHost):
                  "sh", ENTER_HOST, self.etc_dir, "host%d" % index]
         super().__init__(env, prefix_cmd=enter, name="host%d" % index)
 
-    def start_app(self, cwd=None):
-        """The real FileTransfer.exe on this host, in `cwd` (default: a new
-        folder of this host, removed with the network)."""
-        return ftharness.App(self, cwd=cwd or tempfile.mkdtemp(prefix="app-", dir=self.dir))
+    def start_app(self, cwd=None, exe=ftharness.APP_EXE):
+        """The real FileTransfer.exe (or another build of it, `exe`) on this
+        host, in `cwd` (default: a new folder of this host, removed with the
+        network)."""
+        return ftharness.App(self, cwd=cwd or tempfile.mkdtemp(prefix="app-", dir=self.dir), exe=exe)
+
+    # --- changing the host's networks while it runs ---
+
+    def ip(self, *args):
+        """`ip -n <host namespace> ARGS...`, e.g. host.ip("neigh", "add", ...)."""
+        return _run(["ip", "-n", self.netns] + [str(a) for a in args])
+
+    def address_on(self, segment):
+        return segment.address(self.index)
+
+    def join(self, segment, addressed=True):
+        """A further link of this host, to `segment` (a second adapter):
+        interface eth<k>, address 10.201.<segment>.<host index>/24 unless
+        addressed=False, no default route. Returns the interface name."""
+        device = "eth%d" % len(self.links)
+        port = "h%de%d" % (self.index, len(self.links))
+        self._link_to(segment, device, port)
+        if addressed:
+            self.add_address(segment)
+        return device
+
+    def add_address(self, segment=None, default_route=False):
+        """Gives the link to `segment` (default: the first) its address, as a
+        DHCP lease arriving; with default_route, also the default route."""
+        segment = segment or self.segment
+        device = self.links[segment.number]
+        self.ip("addr", "add", "%s/%d" % (self.address_on(segment), PREFIX_LENGTH), "broadcast", "+", "dev", device)
+        if default_route:
+            self.ip("route", "replace", "default", "dev", device)
+
+    def remove_address(self, segment=None):
+        """Takes the address off the link to `segment` (default: the first);
+        its routes go with it."""
+        segment = segment or self.segment
+        self.ip("addr", "del", "%s/%d" % (self.address_on(segment), PREFIX_LENGTH), "dev", self.links[segment.number])
 
     def raw(self, args, **popen_kwargs):
         """A plain Linux command on this host. Ended at tear-down at the latest."""
@@ -499,28 +577,28 @@ class NetHost(ftharness.WineHost):
             with open(os.path.join(self.etc_dir, name), "w") as f:
                 f.write(text)
 
-    def _make_links(self):
+    def _link_to(self, segment, device, port):
+        """A veth pair: `device` in the host, `port` on the segment's bridge.
+        Made from inside the switch: the root namespace never sees it."""
         ns, sw = self.netns, self.net.switch_ns
-        port = "h%d" % self.index
-        commands = [["ip", "-n", ns, "link", "set", "lo", "up"]]
-        if self.connected:
-            commands += [
-                # Made from inside the switch: the root namespace never sees it.
-                ["ip", "-n", sw, "link", "add", port, "type", "veth", "peer", "name", HOST_LINK, "netns", ns],
-                ["ip", "-n", sw, "link", "set", port, "master", SWITCH_BRIDGE],
+        for command in (
+                ["ip", "-n", sw, "link", "add", port, "type", "veth", "peer", "name", device, "netns", ns],
+                ["ip", "-n", sw, "link", "set", port, "master", segment.bridge],
                 ["ip", "-n", sw, "link", "set", port, "up"],
-                ["ip", "-n", ns, "addr", "add", "%s/%d" % (self.address, PREFIX_LENGTH),
-                 "broadcast", "+", "dev", HOST_LINK],
-                ["ip", "-n", ns, "link", "set", HOST_LINK, "up"],
-                ["ip", "-n", ns, "route", "add", "default", "dev", HOST_LINK],
-            ]
-        else:
-            commands += [
-                ["ip", "-n", ns, "addr", "add", "%s/32" % self.address, "dev", "lo"],
-                ["ip", "-n", ns, "route", "add", "default", "dev", "lo"],
-            ]
-        for command in commands:
+                ["ip", "-n", ns, "link", "set", device, "up"]):
             _run(command)
+        self.links[segment.number] = device
+
+    def _make_links(self):
+        ns = self.netns
+        _run(["ip", "-n", ns, "link", "set", "lo", "up"])
+        if self.connected:
+            self._link_to(self.segment, HOST_LINK, "h%d" % self.index)
+            if self.addressed:
+                self.add_address(self.segment, default_route=True)
+        else:
+            _run(["ip", "-n", ns, "addr", "add", "%s/32" % self.address, "dev", "lo"])
+            _run(["ip", "-n", ns, "route", "add", "default", "dev", "lo"])
 
     def _start_wineserver(self):
         server_dirs = _server_dirs(self.prefix)
