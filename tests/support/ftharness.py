@@ -8,6 +8,7 @@ Texts cross the driver as hex of their code page 936 bytes.
 """
 import json
 import os
+import select
 import shlex
 import subprocess
 import tempfile
@@ -28,6 +29,12 @@ WM_TRANSFER_PROGRESS = 0x400 + 103
 WM_TRANSFER_DONE = 0x400 + 104
 WM_CLOSE = 0x0010
 ID_SEND, ID_ADD, ID_LIST, ID_COMBO, ID_PROGRESS, ID_SMB = 1, 2, 3, 4, 5, 6
+
+# Bounds on one driver process: its own command, and beyond a wait that the
+# command itself makes, the time Wine takes to start and end it on a busy machine.
+DRIVER_TIMEOUT = 60
+DRIVER_START_ALLOWANCE = 30
+XVFB_READY_TIMEOUT = 30
 
 
 def gbk(text):
@@ -99,12 +106,12 @@ class WineHost:
         self.started.append(proc)
         return proc
 
-    def driver(self, *args, timeout=60):
+    def driver(self, *args, timeout=DRIVER_TIMEOUT):
         """Runs one driver command; returns (exit code, stdout text)."""
         result = self.run(["wine", DRIVER_EXE] + [str(a) for a in args], timeout=timeout)
         return result.returncode, result.stdout.decode("ascii", "replace").strip()
 
-    def driver_json(self, *args, timeout=60):
+    def driver_json(self, *args, timeout=DRIVER_TIMEOUT):
         code, out = self.driver(*args, timeout=timeout)
         if code != 0:
             raise AssertionError("driver %s failed with %d: %s" % (args, code, out))
@@ -123,6 +130,31 @@ class WineHost:
                 except OSError:
                     pass
         self.started = []
+
+
+def start_xvfb():
+    """A new Xvfb on a display number that it picks itself; returns the
+    process and the display (":N") once the server accepts clients. Xvfb
+    takes a number by creating its lock file, which only one server can do,
+    so tests that start a display at the same moment never share one."""
+    read_end, write_end = os.pipe()
+    try:
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                                 "-nolisten", "tcp"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        os.close(write_end)
+        write_end = None
+        ready, _, _ = select.select([read_end], [], [], XVFB_READY_TIMEOUT)
+        number = os.read(read_end, 32).decode().strip() if ready else ""
+    finally:
+        os.close(read_end)
+        if write_end is not None:
+            os.close(write_end)
+    if not number.isdigit():
+        xvfb.kill()
+        xvfb.wait()
+        raise RuntimeError("Xvfb did not start within %d s" % XVFB_READY_TIMEOUT)
+    return xvfb, ":" + number
 
 
 def local_host():
@@ -180,7 +212,8 @@ class App:
 
     def msgbox(self, timeout_ms=10000):
         """The message box that shows next: dict with title and text decoded."""
-        code, out = self.driver("msgbox", timeout_ms)
+        code, out = self.driver("msgbox", timeout_ms,
+                                timeout=max(DRIVER_TIMEOUT, timeout_ms / 1000 + DRIVER_START_ALLOWANCE))
         if code != 0:
             return None
         box = json.loads(out)

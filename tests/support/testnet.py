@@ -444,6 +444,12 @@ class TestNet:
         """The namespaces of this network (the switch's and the hosts')."""
         return list(self._state["namespaces"])
 
+    @property
+    def guard_pid(self):
+        """The guard process, which tears the network down after this process
+        has died and ends when that is done."""
+        return self._guard.pid if self._guard is not None else None
+
 
 class NetHost(ftharness.WineHost):
     """One host of a TestNet. Every command of ftharness.WineHost (wine, the

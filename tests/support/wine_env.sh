@@ -33,22 +33,28 @@ make_prefix() {
   )
 }
 
-free_display() {
-  local n
-  for n in $(seq 100 199); do
-    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then echo $n; return; fi
-  done
-  echo "no free X display" >&2; exit 1
+# Starts Xvfb on a display number that it picks itself, and prints that number
+# once the server is ready. Xvfb takes the number by creating its lock file, a
+# step that cannot succeed twice, so suites that start at the same moment never
+# share a display (a check for a free number before starting could).
+start_xvfb() {
+  local dir=$1 display
+  read -r -t "$XVFB_READY_TIMEOUT" display < <(
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>&1 >"$dir/xvfb.log" 2>&1 &
+    echo $! >"$dir/xvfb.pid")
+  if [ -z "$display" ]; then
+    echo "Xvfb did not start within $XVFB_READY_TIMEOUT s (see $dir/xvfb.log)" >&2
+    return 1
+  fi
+  echo "$display"
 }
+XVFB_READY_TIMEOUT=30
 
 case $cmd in
 start)
   "$0" stop "$dir" >/dev/null 2>&1
   mkdir -p "$dir"
-  display=$(free_display)
-  Xvfb :$display -screen 0 1280x1024x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
-  echo $! >"$dir/xvfb.pid"
-  for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.1; done
+  display=$(start_xvfb "$dir") || exit 1
   netns=ftlocal-$display
   ip netns del "$netns" 2>/dev/null
   ip netns add "$netns"

@@ -129,23 +129,6 @@ def namespace_processes():
             continue
 
 
-def start_own_display():
-    """An Xvfb of its own on the first free display from :300 on."""
-    for number in range(300, 400):
-        if os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
-            continue
-        xvfb = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists("/tmp/.X11-unix/X%d" % number):
-                return xvfb, ":%d" % number
-            if xvfb.poll() is not None:
-                break
-            time.sleep(0.05)
-        xvfb.kill()
-    raise RuntimeError("no free X display")
-
-
 class IsolatedHost(h.WineHost):
     """The run's Wine prefix, copied, with a wineserver of its own in this
     script's network namespace, on a display of its own: the keys this test
@@ -159,7 +142,7 @@ class IsolatedHost(h.WineHost):
         subprocess.run(["cp", "-a", "--reflink=auto", run.env["WINEPREFIX"], prefix], check=True)
         env = run.wine_env()
         env["WINEPREFIX"] = prefix
-        self.xvfb, env["DISPLAY"] = start_own_display()
+        self.xvfb, env["DISPLAY"] = h.start_xvfb()
         super().__init__(env, name="receiver")
 
     def shut_down(self):
