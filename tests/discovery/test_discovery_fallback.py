@@ -4,7 +4,13 @@ beacon carrying 127.0.0.1 for its own."""
 import unittest
 
 import testnet
-from discovery_e2e import BEACON_INTERVAL, Peer, beacon, send_datagrams, target_box, wait_for_box
+from discovery_e2e import Peer, beacon, send_datagrams, target_box, wait_for_box
+
+# Two beacons: by the time the second leaves, the first has come back and
+# been handled. The program's start under load comes first; a bound for
+# failing, not a figure.
+BEACONS_WATCHED = 2
+WATCH_SECONDS = 60
 
 
 class DiscoveryFallbackTest(unittest.TestCase):
@@ -14,12 +20,12 @@ class DiscoveryFallbackTest(unittest.TestCase):
         lone = net.add_host(resolvable=False, connected=False)
 
         # The program holds the port, so the beacons are read off the wire.
-        sniffer = Peer(lone, "sniff", BEACON_INTERVAL + 6)
+        sniffer = Peer(lone, "sniff", WATCH_SECONDS, BEACONS_WATCHED)
         self.addCleanup(sniffer.stop)
         app = lone.start_app()
         self.addCleanup(app.kill)
         datagrams = sniffer.datagrams()
-        self.assertGreaterEqual(len(datagrams), 1)
+        self.assertEqual(len(datagrams), BEACONS_WATCHED, datagrams)
         for d in datagrams:
             self.assertEqual(d["data"], beacon("127.0.0.1"))
             self.assertEqual(d["src"][1], 9999)

@@ -8,7 +8,9 @@ import unittest
 import testnet
 from discovery_e2e import BEACON_INTERVAL, Peer, beacon, responds, send_datagrams, target_box, wait_for_box
 
-WIRE_WATCH_SECONDS = 21   # long enough for four beacons
+BEACONS_WATCHED = 4
+# The program's start under load comes first: a bound for failing, not a figure.
+WIRE_WATCH_SECONDS = 60
 BURST_SIZE = 300
 
 
@@ -33,14 +35,14 @@ class DiscoveryWireTest(unittest.TestCase):
         return app
 
     def test_beacon_is_broadcast_from_the_port_every_five_seconds(self):
-        listener = Peer(self.peer_host, "listen", WIRE_WATCH_SECONDS)
+        listener = Peer(self.peer_host, "listen", WIRE_WATCH_SECONDS, BEACONS_WATCHED)
         self.addCleanup(listener.stop)
         started = time.monotonic()
         app = self.start_app(self.app_host)
         window_after = time.monotonic() - started
         datagrams = listener.datagrams()
 
-        self.assertGreaterEqual(len(datagrams), 3, datagrams)
+        self.assertEqual(len(datagrams), BEACONS_WATCHED, datagrams)
         for d in datagrams:
             self.assertEqual(d["data"], beacon(self.app_host.address))
             self.assertEqual(d["src"], (self.app_host.address, 9999))
@@ -108,9 +110,10 @@ class DiscoveryWireTest(unittest.TestCase):
     def test_program_works_without_discovery_when_the_port_is_taken(self):
         holder = Peer(self.busy_host, "hold", 60)
         self.addCleanup(holder.stop)
+        app = self.start_app(self.busy_host)
+        # From the window on, past the time the first beacon would leave.
         listener = Peer(self.peer_host, "listen", BEACON_INTERVAL + 4)
         self.addCleanup(listener.stop)
-        app = self.start_app(self.busy_host)
 
         code, out = app.driver("no-msgbox", 2000)
         self.assertEqual(code, 0, "a message box appeared: %s" % out)

@@ -8,7 +8,6 @@ Texts cross the driver as hex of their code page 936 bytes.
 """
 import json
 import os
-import select
 import shlex
 import subprocess
 import tempfile
@@ -19,6 +18,7 @@ SOURCE_DIR = os.environ.get("FT_SOURCE_DIR", "")
 TESTENV_DIR = os.environ.get("FT_TESTENV_DIR", os.path.join(BUILD_DIR, "testenv"))
 APP_EXE = os.path.join(BUILD_DIR, "FileTransfer.exe")
 DRIVER_EXE = os.path.join(BUILD_DIR, "ftdriver.exe")
+WINE_ENV_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine_env.sh")
 
 MAIN_CLASS = "FileTransferClass"
 
@@ -34,7 +34,9 @@ ID_SEND, ID_ADD, ID_LIST, ID_COMBO, ID_PROGRESS, ID_SMB = 1, 2, 3, 4, 5, 6
 # command itself makes, the time Wine takes to start and end it on a busy machine.
 DRIVER_TIMEOUT = 60
 DRIVER_START_ALLOWANCE = 30
-XVFB_READY_TIMEOUT = 30
+# Displays of tests' own lie apart from those of test runs (from 100 on).
+OWN_DISPLAYS_FROM = 300
+DISPLAY_SCRIPT_TIMEOUT = 120
 
 
 def gbk(text):
@@ -132,29 +134,20 @@ class WineHost:
         self.started = []
 
 
-def start_xvfb():
-    """A new Xvfb on a display number that it picks itself; returns the
-    process and the display (":N") once the server accepts clients. Xvfb
-    takes a number by creating its lock file, which only one server can do,
-    so tests that start a display at the same moment never share one."""
-    read_end, write_end = os.pipe()
-    try:
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                                 "-nolisten", "tcp"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, pass_fds=(write_end,))
-        os.close(write_end)
-        write_end = None
-        ready, _, _ = select.select([read_end], [], [], XVFB_READY_TIMEOUT)
-        number = os.read(read_end, 32).decode().strip() if ready else ""
-    finally:
-        os.close(read_end)
-        if write_end is not None:
-            os.close(write_end)
-    if not number.isdigit():
-        xvfb.kill()
-        xvfb.wait()
-        raise RuntimeError("Xvfb did not start within %d s" % XVFB_READY_TIMEOUT)
-    return xvfb, ":" + number
+def start_display(folder, first=OWN_DISPLAYS_FROM):
+    """An Xvfb of a test's own, on the first free display from `first` on,
+    chosen by wine_env.sh so that tests starting at once never share one; its
+    pid and log go to `folder`. Returns ":N"; stop_display(folder) ends it."""
+    result = subprocess.run([WINE_ENV_SCRIPT, "display", folder, str(first)], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=DISPLAY_SCRIPT_TIMEOUT)
+    if result.returncode != 0:
+        raise RuntimeError("no display: %s" % result.stderr.decode("utf-8", "replace").strip())
+    return ":" + result.stdout.decode().strip()
+
+
+def stop_display(folder):
+    subprocess.run([WINE_ENV_SCRIPT, "stop", folder], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=DISPLAY_SCRIPT_TIMEOUT)
 
 
 def local_host():

@@ -142,14 +142,13 @@ class IsolatedHost(h.WineHost):
         subprocess.run(["cp", "-a", "--reflink=auto", run.env["WINEPREFIX"], prefix], check=True)
         env = run.wine_env()
         env["WINEPREFIX"] = prefix
-        self.xvfb, env["DISPLAY"] = h.start_xvfb()
+        env["DISPLAY"] = h.start_display(self.dir)
         super().__init__(env, name="receiver")
 
     def shut_down(self):
         self.kill_all()
         self.run(["wineserver", "-k"], timeout=60)
-        self.xvfb.kill()
-        self.xvfb.wait(timeout=10)
+        h.stop_display(self.dir)
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def xdotool(self, *args):
