@@ -5,7 +5,7 @@ import unittest
 
 import ftharness as h
 import testnet
-from discovery_e2e import target_box, wait_for_box
+from discovery_e2e import beacon, send_datagrams, target_box, wait_for_box
 
 
 class DiscoveryPeersTest(unittest.TestCase):
@@ -33,14 +33,17 @@ class DiscoveryPeersTest(unittest.TestCase):
 
         # The user picks the second device; the next beacon of a known peer
         # adds nothing but rebuilds the box with the first entry selected.
+        # B and C end first, or one of their beacons could come between the
+        # pick and its reading; the next beacon is then sent by hand.
+        for app in (app_b, app_c):
+            self.assertEqual(app.close(), 0)
         code, out = app_a.driver("combo-select", app_a.hwnd, h.ID_COMBO, 1)
         self.assertEqual(code, 0, out)
         self.assertEqual(target_box(app_a), ([b.address, c.address], 1))
+        send_datagrams(c, a.address, [beacon(b.address)])
         got = wait_for_box(app_a, lambda entries, current: current == 0)
         self.assertEqual(got, ([b.address, c.address], 0))
-
-        for app in (app_a, app_b, app_c):
-            self.assertEqual(app.close(), 0)
+        self.assertEqual(app_a.close(), 0)
 
 
 if __name__ == "__main__":

@@ -94,8 +94,11 @@ int Send(const std::vector<std::string>& a)
     if (a.size() < 4) return EXIT_USAGE;
     DWORD_PTR result = 0;
     if (!SendMessageTimeoutA(ParseHwnd(a[0]), static_cast<UINT>(ParseNumber(a[1])), static_cast<WPARAM>(ParseNumber(a[2])),
-                             static_cast<LPARAM>(ParseNumber(a[3])), SMTO_NORMAL, 10000, &result))
+                             static_cast<LPARAM>(ParseNumber(a[3])), SMTO_NORMAL, 10000, &result)) {
+        // 1460: no answer in time; 1400: no such window.
+        std::printf("error %lu\n", static_cast<unsigned long>(GetLastError()));
         return EXIT_NOT_FOUND;
+    }
     std::printf("%lld\n", static_cast<long long>(result));
     return EXIT_OK;
 }
