@@ -131,7 +131,7 @@ int MsgBoxClose(const std::vector<std::string>& a)
     const HWND box = ParseHwnd(a[0]);
     const int id = a.size() > 1 ? static_cast<int>(ParseNumber(a[1])) : IDOK;
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
-    return WaitFor(5000, [&]() -> HWND { return IsWindow(box) ? nullptr : box; }) ? EXIT_OK : EXIT_NOT_FOUND;
+    return WaitFor(WINDOW_WAIT_MS, [&]() -> HWND { return IsWindow(box) ? nullptr : box; }) ? EXIT_OK : EXIT_NOT_FOUND;
 }
 
 // no-msgbox MS: succeeds when no message box shows within MS milliseconds.
@@ -161,12 +161,30 @@ HWND FindOpenDialog()
     return nullptr;
 }
 
-void TypeIntoOpenDialog(HWND dialog, const std::string& text)
+void SetOpenDialogName(HWND dialog, const std::string& text)
 {
     HWND field = GetDlgItem(dialog, 0x47C);  // cmb13, the file name combo
     if (field == nullptr) field = GetDlgItem(dialog, 0x480);
     SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void TypeIntoOpenDialog(HWND dialog, const std::string& text)
+{
+    SetOpenDialogName(dialog, text);
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+// Takes the Open dialog to a folder and returns once it is there. Open is
+// pressed with a sent message, which returns when the dialog has handled it:
+// names typed next must not reach the field before the dialog has left it
+// (a sent text overtakes a posted press that the dialog has not yet taken).
+bool GoToFolderInOpenDialog(HWND dialog, const std::string& folder)
+{
+    SetOpenDialogName(dialog, folder);
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                               reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)), SMTO_NORMAL, WINDOW_WAIT_MS,
+                               &result) != 0;
 }
 
 // open-dialog FOLDER_HEX NAME_HEX...: waits for the Open dialog, goes to the
@@ -175,10 +193,8 @@ void TypeIntoOpenDialog(HWND dialog, const std::string& text)
 int OpenDialog(const std::vector<std::string>& a)
 {
     if (a.size() < 2) return EXIT_USAGE;
-    const HWND dialog = WaitFor(10000, FindOpenDialog);
-    if (dialog == nullptr) return EXIT_NOT_FOUND;
-    TypeIntoOpenDialog(dialog, FromHex(a[0]));
-    Sleep(300);
+    const HWND dialog = WaitFor(WINDOW_WAIT_MS, FindOpenDialog);
+    if (dialog == nullptr || !GoToFolderInOpenDialog(dialog, FromHex(a[0]))) return EXIT_NOT_FOUND;
     std::string names;
     if (a.size() == 2) {
         names = FromHex(a[1]);
@@ -186,16 +202,18 @@ int OpenDialog(const std::vector<std::string>& a)
         for (size_t i = 1; i < a.size(); ++i) names += (i > 1 ? " \"" : "\"") + FromHex(a[i]) + "\"";
     }
     TypeIntoOpenDialog(dialog, names);
-    return WaitFor(5000, [&]() -> HWND { return IsWindow(dialog) ? nullptr : dialog; }) ? EXIT_OK : EXIT_NOT_FOUND;
+    return WaitFor(WINDOW_WAIT_MS, [&]() -> HWND { return IsWindow(dialog) ? nullptr : dialog; }) ? EXIT_OK
+                                                                                                   : EXIT_NOT_FOUND;
 }
 
 // open-dialog-cancel
 int OpenDialogCancel(const std::vector<std::string>&)
 {
-    const HWND dialog = WaitFor(10000, FindOpenDialog);
+    const HWND dialog = WaitFor(WINDOW_WAIT_MS, FindOpenDialog);
     if (dialog == nullptr) return EXIT_NOT_FOUND;
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    return WaitFor(5000, [&]() -> HWND { return IsWindow(dialog) ? nullptr : dialog; }) ? EXIT_OK : EXIT_NOT_FOUND;
+    return WaitFor(WINDOW_WAIT_MS, [&]() -> HWND { return IsWindow(dialog) ? nullptr : dialog; }) ? EXIT_OK
+                                                                                                   : EXIT_NOT_FOUND;
 }
 
 // progress HWND ID: position and range of a progress bar.

@@ -32,7 +32,7 @@ ID_SEND, ID_ADD, ID_LIST, ID_COMBO, ID_PROGRESS, ID_SMB = 1, 2, 3, 4, 5, 6
 
 # Bounds on one driver process: its own command, and beyond a wait that the
 # command itself makes, the time Wine takes to start and end it on a busy machine.
-DRIVER_TIMEOUT = 60
+DRIVER_TIMEOUT = 120
 DRIVER_START_ALLOWANCE = 30
 # Displays of tests' own lie apart from those of test runs (from 100 on).
 OWN_DISPLAYS_FROM = 300
@@ -203,7 +203,7 @@ class App:
         code, out = self.driver("command", self.hwnd, control_id)
         assert code == 0, out
 
-    def msgbox(self, timeout_ms=10000):
+    def msgbox(self, timeout_ms=30000):
         """The message box that shows next: dict with title and text decoded."""
         code, out = self.driver("msgbox", timeout_ms,
                                 timeout=max(DRIVER_TIMEOUT, timeout_ms / 1000 + DRIVER_START_ALLOWANCE))
