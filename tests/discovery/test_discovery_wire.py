@@ -10,7 +10,7 @@ from discovery_e2e import BEACON_INTERVAL, Peer, beacon, responds, send_datagram
 
 BEACONS_WATCHED = 4
 # The program's start under load comes first: a bound for failing, not a figure.
-WIRE_WATCH_SECONDS = 60
+WIRE_WATCH_SECONDS = 90
 BURST_SIZE = 300
 
 
