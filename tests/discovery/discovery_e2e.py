@@ -79,9 +79,8 @@ def wait_for_box(app, predicate, timeout=HEAR_TIMEOUT):
 def responds(app):
     """Whether the window thread answers a sent message (WM_GETTEXTLENGTH)
     within the driver's 10 s. What the driver said goes to stderr when not."""
-    asked = time.monotonic()
     code, out = app.driver("send", app.hwnd, 0x0E, 0, 0)
     if code != 0:
-        print("window did not answer: driver exit %r after %.1f s, %r" % (code, time.monotonic() - asked, out),
+        print("window did not answer: driver exit %r, %r (%s)" % (code, out, app.host.last_driver_run()),
               file=sys.stderr)
     return code == 0

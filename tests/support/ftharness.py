@@ -109,14 +109,22 @@ class WineHost:
         return proc
 
     def driver(self, *args, timeout=DRIVER_TIMEOUT):
-        """Runs one driver command; returns (exit code, stdout text)."""
+        """Runs one driver command; returns (exit code, stdout text).
+        last_driver_run() tells how long it took and what went to stderr."""
+        started = time.monotonic()
         result = self.run(["wine", DRIVER_EXE] + [str(a) for a in args], timeout=timeout)
+        self._last_driver_run = (time.monotonic() - started, result.stderr)
         return result.returncode, result.stdout.decode("ascii", "replace").strip()
+
+    def last_driver_run(self):
+        """The last driver run in words, for the message of a failed check."""
+        seconds, stderr = getattr(self, "_last_driver_run", (0.0, b""))
+        return "ran %.2f s, stderr %r" % (seconds, stderr[-500:])
 
     def driver_json(self, *args, timeout=DRIVER_TIMEOUT):
         code, out = self.driver(*args, timeout=timeout)
         if code != 0:
-            raise AssertionError("driver %s failed with %d: %s" % (args, code, out))
+            raise AssertionError("driver %s failed with %d: %s (%s)" % (args, code, out, self.last_driver_run()))
         return json.loads(out)
 
     @staticmethod
