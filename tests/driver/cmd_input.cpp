@@ -131,7 +131,7 @@ int MsgBoxClose(const std::vector<std::string>& a)
     const HWND box = ParseHwnd(a[0]);
     const int id = a.size() > 1 ? static_cast<int>(ParseNumber(a[1])) : IDOK;
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
-    return WaitFor(WINDOW_WAIT_MS, [&]() -> HWND { return IsWindow(box) ? nullptr : box; }) ? EXIT_OK : EXIT_NOT_FOUND;
+    return WaitFor(5000, [&]() -> HWND { return IsWindow(box) ? nullptr : box; }) ? EXIT_OK : EXIT_NOT_FOUND;
 }
 
 // no-msgbox MS: succeeds when no message box shows within MS milliseconds.
