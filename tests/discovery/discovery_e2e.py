@@ -83,16 +83,14 @@ def wait_for_box(app, predicate, timeout=HEAR_TIMEOUT):
         time.sleep(0.2)
 
 
-def responds(app, attempts=3):
-    """Whether the window thread answers a sent message (WM_GETTEXTLENGTH).
-    Each attempt waits up to 10 s; on a machine loaded by other tests one
-    driver start can fail on its own, so a single failed attempt is retried."""
-    for attempt in range(attempts):
-        code, out = app.driver("send", app.hwnd, 0x0E, 0, 0)
-        if code == 0:
-            return True
-        print("window did not answer (attempt %d, driver exit %r, %r)" % (attempt + 1, code, out), file=sys.stderr)
-    return False
+def responds(app):
+    """Whether the window thread answers a sent message (WM_GETTEXTLENGTH)
+    within the driver's 10 s. What the driver said goes to stderr when not."""
+    code, out = app.driver("send", app.hwnd, 0x0E, 0, 0)
+    if code != 0:
+        print("window did not answer: driver exit %r, %r (%s)" % (code, out, app.host.last_driver_run()),
+              file=sys.stderr)
+    return code == 0
 
 
 def choose_target(app, address):

@@ -9,7 +9,8 @@ import testnet
 from discovery_e2e import BEACON_INTERVAL, Peer, beacon, responds, send_datagrams, target_box, wait_for_box
 
 BEACONS_WATCHED = 4
-WIRE_WATCH_SECONDS = 60   # a bound for the four beacons, on a busy machine too
+# The program's start under load comes first: a bound for failing, not a figure.
+WIRE_WATCH_SECONDS = 90
 BURST_SIZE = 300
 
 
@@ -110,9 +111,10 @@ class DiscoveryWireTest(unittest.TestCase):
     def test_program_works_without_discovery_when_the_port_is_taken(self):
         holder = Peer(self.busy_host, "hold", 60)
         self.addCleanup(holder.stop)
+        app = self.start_app(self.busy_host)
+        # From the window on, past the time the first beacon would leave.
         listener = Peer(self.peer_host, "listen", BEACON_INTERVAL + 4)
         self.addCleanup(listener.stop)
-        app = self.start_app(self.busy_host)
 
         code, out = app.driver("no-msgbox", 2000)
         self.assertEqual(code, 0, "a message box appeared: %s" % out)

@@ -1,14 +1,14 @@
 """A plain peer on a test host, outside Wine: it listens for, sends or holds
 UDP datagrams on the discovery port, as another program on the network would.
 
-    udp_peer.py listen SECONDS [N]   one JSON line per datagram to the port
-                                     (until N have come, when N is given)
+    udp_peer.py listen SECONDS [N]   one JSON line per datagram to the port,
+                                     until N datagrams came or SECONDS passed
     udp_peer.py send HOST GAP HEX... each payload (hex) to HOST, GAP seconds apart
     udp_peer.py hold SECONDS         keeps the port bound, so no one else gets it
     udp_peer.py chorus HOST SECONDS ADDRESS...
                                      a beacon for each ADDRESS to HOST every five
                                      seconds, as that many copies would send
-    udp_peer.py sniff SECONDS        like listen, but from the wire of every
+    udp_peer.py sniff SECONDS [N]    like listen, but from the wire of every
                                      interface, for a host where the port is taken
 
 Every mode prints "ready" once it is bound and listening.
@@ -34,14 +34,13 @@ def report(source, destination, payload):
           flush=True)
 
 
-def listen(seconds, most=None):
+def listen(seconds, count):
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.bind(("", DISCOVERY_PORT))
     sock.setsockopt(socket.IPPROTO_IP, IP_PKTINFO, 1)
     ready()
     deadline = time.monotonic() + seconds
-    heard = 0
-    while time.monotonic() < deadline and (most is None or heard < most):
+    while count > 0 and time.monotonic() < deadline:
         sock.settimeout(max(0.01, deadline - time.monotonic()))
         try:
             data, ancillary, _, source = sock.recvmsg(65536, socket.CMSG_SPACE(12))
@@ -52,16 +51,16 @@ def listen(seconds, most=None):
             if level == socket.IPPROTO_IP and kind == IP_PKTINFO:
                 destination = socket.inet_ntoa(struct.unpack("i4s4s", value[:12])[2])
         report(source, destination, data)
-        heard += 1
+        count -= 1
 
 
-def sniff(seconds):
+def sniff(seconds, count):
     """UDP datagrams to the discovery port as they cross any interface; each
     one once, as it is received (copies leaving this host are skipped)."""
     sock = socket.socket(socket.AF_PACKET, socket.SOCK_DGRAM, socket.htons(ETH_P_IP))
     ready()
     deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
+    while count > 0 and time.monotonic() < deadline:
         sock.settimeout(max(0.01, deadline - time.monotonic()))
         try:
             packet, address = sock.recvfrom(65536)
@@ -75,6 +74,7 @@ def sniff(seconds):
             continue
         source = (socket.inet_ntoa(packet[12:16]), source_port)
         report(source, socket.inet_ntoa(packet[16:20]), packet[header + 8:header + length])
+        count -= 1
 
 
 def send(host, gap, payloads):
@@ -107,10 +107,9 @@ def hold(seconds):
 
 def main(argv):
     mode = argv[0]
-    if mode == "listen":
-        listen(float(argv[1]), int(argv[2]) if len(argv) > 2 else None)
-    elif mode == "sniff":
-        sniff(float(argv[1]))
+    if mode in ("listen", "sniff"):
+        count = int(argv[2]) if len(argv) > 2 else float("inf")
+        (listen if mode == "listen" else sniff)(float(argv[1]), count)
     elif mode == "send":
         send(argv[1], float(argv[2]), argv[3:])
     elif mode == "chorus":

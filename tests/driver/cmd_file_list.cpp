@@ -51,8 +51,7 @@ int OpenDialogList(const std::vector<std::string>& a)
     const HWND dialog = WaitFor(DIALOG_WAIT_MS, FindOpenDialog);
     if (dialog == nullptr) return EXIT_NOT_FOUND;
     const HWND list = GetDlgItem(GetWindow(dialog, GW_OWNER), ID_LIST_FILES);
-    TypeIntoOpenDialog(dialog, FromHex(a[0]));
-    Sleep(300);
+    if (!GoToFolderInOpenDialog(dialog, FromHex(a[0]))) return EXIT_NOT_FOUND;
     TypeIntoOpenDialog(dialog, quoted);
 
     const DWORD start = GetTickCount();

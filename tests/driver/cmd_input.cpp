@@ -94,8 +94,11 @@ int Send(const std::vector<std::string>& a)
     if (a.size() < 4) return EXIT_USAGE;
     DWORD_PTR result = 0;
     if (!SendMessageTimeoutA(ParseHwnd(a[0]), static_cast<UINT>(ParseNumber(a[1])), static_cast<WPARAM>(ParseNumber(a[2])),
-                             static_cast<LPARAM>(ParseNumber(a[3])), SMTO_NORMAL, 10000, &result))
+                             static_cast<LPARAM>(ParseNumber(a[3])), SMTO_NORMAL, 10000, &result)) {
+        // 1460: no answer in time; 1400: no such window.
+        std::printf("error %lu\n", static_cast<unsigned long>(GetLastError()));
         return EXIT_NOT_FOUND;
+    }
     std::printf("%lld\n", static_cast<long long>(result));
     return EXIT_OK;
 }
@@ -157,10 +160,8 @@ int WaitGone(const std::vector<std::string>& a)
 int OpenDialog(const std::vector<std::string>& a)
 {
     if (a.size() < 2) return EXIT_USAGE;
-    const HWND dialog = WaitFor(10000, FindOpenDialog);
-    if (dialog == nullptr) return EXIT_NOT_FOUND;
-    TypeIntoOpenDialog(dialog, FromHex(a[0]));
-    Sleep(300);
+    const HWND dialog = WaitFor(WINDOW_WAIT_MS, FindOpenDialog);
+    if (dialog == nullptr || !GoToFolderInOpenDialog(dialog, FromHex(a[0]))) return EXIT_NOT_FOUND;
     std::string names;
     if (a.size() == 2) {
         names = FromHex(a[1]);
@@ -168,16 +169,18 @@ int OpenDialog(const std::vector<std::string>& a)
         for (size_t i = 1; i < a.size(); ++i) names += (i > 1 ? " \"" : "\"") + FromHex(a[i]) + "\"";
     }
     TypeIntoOpenDialog(dialog, names);
-    return WaitFor(5000, [&]() -> HWND { return IsWindow(dialog) ? nullptr : dialog; }) ? EXIT_OK : EXIT_NOT_FOUND;
+    return WaitFor(WINDOW_WAIT_MS, [&]() -> HWND { return IsWindow(dialog) ? nullptr : dialog; }) ? EXIT_OK
+                                                                                                   : EXIT_NOT_FOUND;
 }
 
 // open-dialog-cancel
 int OpenDialogCancel(const std::vector<std::string>&)
 {
-    const HWND dialog = WaitFor(10000, FindOpenDialog);
+    const HWND dialog = WaitFor(WINDOW_WAIT_MS, FindOpenDialog);
     if (dialog == nullptr) return EXIT_NOT_FOUND;
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    return WaitFor(5000, [&]() -> HWND { return IsWindow(dialog) ? nullptr : dialog; }) ? EXIT_OK : EXIT_NOT_FOUND;
+    return WaitFor(WINDOW_WAIT_MS, [&]() -> HWND { return IsWindow(dialog) ? nullptr : dialog; }) ? EXIT_OK
+                                                                                                   : EXIT_NOT_FOUND;
 }
 
 // progress HWND ID: position and range of a progress bar.

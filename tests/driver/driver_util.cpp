@@ -110,10 +110,28 @@ HWND FindOpenDialog()
     return nullptr;
 }
 
-void TypeIntoOpenDialog(HWND dialog, const std::string& text)
+void SetOpenDialogName(HWND dialog, const std::string& text)
 {
     HWND field = GetDlgItem(dialog, 0x47C);  // cmb13, the file name combo
     if (field == nullptr) field = GetDlgItem(dialog, 0x480);
     SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void TypeIntoOpenDialog(HWND dialog, const std::string& text)
+{
+    SetOpenDialogName(dialog, text);
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+// Open is pressed with a sent message, which returns when the dialog has
+// handled it: names typed next must not reach the field before the dialog has
+// left it (a sent text overtakes a posted press that the dialog has not yet
+// taken).
+bool GoToFolderInOpenDialog(HWND dialog, const std::string& folder)
+{
+    SetOpenDialogName(dialog, folder);
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                               reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)), SMTO_NORMAL, WINDOW_WAIT_MS,
+                               &result) != 0;
 }

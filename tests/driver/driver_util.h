@@ -25,6 +25,11 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_NOT_FOUND = 1;
 constexpr int EXIT_USAGE = 2;
 
+// How long a command waits for a window to show, to handle a press or to go
+// when the test gives no time of its own: a bound for failing, long enough
+// for Wine on a machine busy with other work.
+constexpr DWORD WINDOW_WAIT_MS = 30000;
+
 std::string Hex(const std::string& bytes);
 std::string FromHex(const std::string& hex);
 std::string JsonString(const std::string& text);  // quoted, escaped (ASCII only expected)
@@ -49,3 +54,5 @@ HWND MessageBoxTextControl(HWND dialog);
 HWND FindOpenDialog();
 // Puts `text` into the Open dialog's file name field and presses Open.
 void TypeIntoOpenDialog(HWND dialog, const std::string& text);
+// Takes the Open dialog to a folder; returns once it is there.
+bool GoToFolderInOpenDialog(HWND dialog, const std::string& folder);

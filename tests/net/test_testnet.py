@@ -15,6 +15,7 @@ import testnet
 
 HTTP_LABEL = 7     # the HTTP address label among the main window's controls
 TEST_PORT = 9989   # not the discovery port, where the program's own worker may listen
+GUARD_TEARDOWN_TIMEOUT = 60
 
 LISTENER = textwrap.dedent("""
     import socket, sys
@@ -42,7 +43,8 @@ KILLED_OWNER = textwrap.dedent("""
     net = testnet.TestNet(1, tag="killed")
     app = net.hosts[0].start_app()
     pids = [p for ns in net.namespaces() for p in testnet.namespace_pids(ns)]
-    print(json.dumps({"namespaces": net.namespaces(), "pids": pids, "workdir": net.workdir}), flush=True)
+    print(json.dumps({"namespaces": net.namespaces(), "pids": pids, "workdir": net.workdir,
+                      "guard": net.guard_pid}), flush=True)
     os.kill(os.getpid(), signal.SIGKILL)
 """)
 
@@ -52,12 +54,7 @@ def http_label(app):
 
 
 class TestNetTest(unittest.TestCase):
-    def assert_gone(self, namespaces, pids, workdir, within=0):
-        deadline = time.time() + within
-        # The guard removes the files after the namespaces; a big prefix
-        # takes a while to delete on a busy machine.
-        while time.time() < deadline and (set(namespaces) & set(testnet.namespaces()) or os.path.exists(workdir)):
-            time.sleep(0.5)
+    def assert_gone(self, namespaces, pids, workdir):
         self.assertFalse(set(namespaces) & set(testnet.namespaces()), "namespaces left behind")
         self.assertEqual([p for p in pids if testnet.running(p)], [], "processes left behind")
         self.assertFalse(os.path.exists(workdir), "files left behind")
@@ -104,7 +101,12 @@ class TestNetTest(unittest.TestCase):
         self.assertEqual(owner.returncode, -9)
         made = json.loads(out)
         self.assertTrue(made["pids"])
-        self.assert_gone(made["namespaces"], made["pids"], made["workdir"], within=60)
+        # The guard removes the namespaces first and the files last, then ends.
+        deadline = time.time() + GUARD_TEARDOWN_TIMEOUT
+        while testnet.running(made["guard"]) and time.time() < deadline:
+            time.sleep(0.1)
+        self.assertFalse(testnet.running(made["guard"]), "the guard did not finish its tear-down")
+        self.assert_gone(made["namespaces"], made["pids"], made["workdir"])
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@ SOURCE_DIR = os.environ.get("FT_SOURCE_DIR", "")
 TESTENV_DIR = os.environ.get("FT_TESTENV_DIR", os.path.join(BUILD_DIR, "testenv"))
 APP_EXE = os.path.join(BUILD_DIR, "FileTransfer.exe")
 DRIVER_EXE = os.path.join(BUILD_DIR, "ftdriver.exe")
+WINE_ENV_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine_env.sh")
 
 MAIN_CLASS = "FileTransferClass"
 
@@ -30,6 +31,14 @@ WM_TRANSFER_PROGRESS = 0x400 + 103
 WM_TRANSFER_DONE = 0x400 + 104
 WM_CLOSE = 0x0010
 ID_SEND, ID_ADD, ID_LIST, ID_COMBO, ID_PROGRESS, ID_SMB = 1, 2, 3, 4, 5, 6
+
+# Bounds on one driver process: its own command, and beyond a wait that the
+# command itself makes, the time Wine takes to start and end it on a busy machine.
+DRIVER_TIMEOUT = 120
+DRIVER_START_ALLOWANCE = 30
+# Displays of tests' own lie apart from those of test runs (from 100 on).
+OWN_DISPLAYS_FROM = 300
+DISPLAY_SCRIPT_TIMEOUT = 120
 
 
 def gbk(text):
@@ -101,15 +110,23 @@ class WineHost:
         self.started.append(proc)
         return proc
 
-    def driver(self, *args, timeout=60):
-        """Runs one driver command; returns (exit code, stdout text)."""
+    def driver(self, *args, timeout=DRIVER_TIMEOUT):
+        """Runs one driver command; returns (exit code, stdout text).
+        last_driver_run() tells how long it took and what went to stderr."""
+        started = time.monotonic()
         result = self.run(["wine", DRIVER_EXE] + [str(a) for a in args], timeout=timeout)
+        self._last_driver_run = (time.monotonic() - started, result.stderr)
         return result.returncode, result.stdout.decode("ascii", "replace").strip()
 
-    def driver_json(self, *args, timeout=60):
+    def last_driver_run(self):
+        """The last driver run in words, for the message of a failed check."""
+        seconds, stderr = getattr(self, "_last_driver_run", (0.0, b""))
+        return "ran %.2f s, stderr %r" % (seconds, stderr[-500:])
+
+    def driver_json(self, *args, timeout=DRIVER_TIMEOUT):
         code, out = self.driver(*args, timeout=timeout)
         if code != 0:
-            raise AssertionError("driver %s failed with %d: %s" % (args, code, out))
+            raise AssertionError("driver %s failed with %d: %s (%s)" % (args, code, out, self.last_driver_run()))
         return json.loads(out)
 
     @staticmethod
@@ -152,21 +169,20 @@ def namespace_processes():
             continue
 
 
-def start_own_display():
-    """An Xvfb of its own on the first free display from :300 on."""
-    for number in range(300, 400):
-        if os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
-            continue
-        xvfb = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists("/tmp/.X11-unix/X%d" % number):
-                return xvfb, ":%d" % number
-            if xvfb.poll() is not None:
-                break
-            time.sleep(0.05)
-        xvfb.kill()
-    raise RuntimeError("no free X display")
+def start_display(folder, first=OWN_DISPLAYS_FROM):
+    """An Xvfb of a test's own, on the first free display from `first` on,
+    chosen by wine_env.sh so that tests starting at once never share one; its
+    pid and log go to `folder`. Returns ":N"; stop_display(folder) ends it."""
+    result = subprocess.run([WINE_ENV_SCRIPT, "display", folder, str(first)], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=DISPLAY_SCRIPT_TIMEOUT)
+    if result.returncode != 0:
+        raise RuntimeError("no display: %s" % result.stderr.decode("utf-8", "replace").strip())
+    return ":" + result.stdout.decode().strip()
+
+
+def stop_display(folder):
+    subprocess.run([WINE_ENV_SCRIPT, "stop", folder], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=DISPLAY_SCRIPT_TIMEOUT)
 
 
 def _without_virtual_desktop(prefix):
@@ -196,14 +212,13 @@ class OwnDisplayHost(WineHost):
             _without_virtual_desktop(prefix)
         env = run.wine_env()
         env["WINEPREFIX"] = prefix
-        self.xvfb, env["DISPLAY"] = start_own_display()
+        env["DISPLAY"] = start_display(self.dir)
         super().__init__(env, name=name)
 
     def shut_down(self):
         self.kill_all()
         self.run(["wineserver", "-k"], timeout=60)
-        self.xvfb.kill()
-        self.xvfb.wait(timeout=10)
+        stop_display(self.dir)
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def xdotool(self, *args):
@@ -265,11 +280,10 @@ class App:
         code, out = self.driver("command", self.hwnd, control_id)
         assert code == 0, out
 
-    def msgbox(self, timeout_ms=10000):
+    def msgbox(self, timeout_ms=30000):
         """The message box that shows next: dict with title and text decoded."""
-        # The driver waits up to timeout_ms itself; its process gets that
-        # long and a margin for Wine to start it on a busy machine.
-        code, out = self.driver("msgbox", timeout_ms, timeout=timeout_ms / 1000 + 60)
+        code, out = self.driver("msgbox", timeout_ms,
+                                timeout=max(DRIVER_TIMEOUT, timeout_ms / 1000 + DRIVER_START_ALLOWANCE))
         if code != 0:
             return None
         box = json.loads(out)

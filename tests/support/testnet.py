@@ -52,7 +52,6 @@ import ftharness
 
 SUPPORT_DIR = os.path.dirname(os.path.abspath(__file__))
 ENTER_HOST = os.path.normpath(os.path.join(SUPPORT_DIR, "..", "net", "enter_host.sh"))
-WINE_ENV_SCRIPT = os.path.join(SUPPORT_DIR, "wine_env.sh")
 
 # Namespace names carry the owning process, so that networks whose owner has
 # died can be found and removed: ftn-<owner pid>-<tag>-sw / -h<index>.
@@ -214,7 +213,7 @@ def _ensure_template():
             pass
         with contextlib.suppress(OSError):
             os.remove(ready)
-        subprocess.run([WINE_ENV_SCRIPT, "prefix", template], stdin=subprocess.DEVNULL,
+        subprocess.run([ftharness.WINE_ENV_SCRIPT, "prefix", template], stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TEMPLATE_TIMEOUT)
         if not os.path.exists(os.path.join(template, "system.reg")):
             raise RuntimeError("could not make the Wine prefix template %s" % template)
@@ -480,6 +479,12 @@ class TestNet:
     def namespaces(self):
         """The namespaces of this network (the switch's and the hosts')."""
         return list(self._state["namespaces"])
+
+    @property
+    def guard_pid(self):
+        """The guard process, which tears the network down after this process
+        has died and ends when that is done."""
+        return self._guard.pid if self._guard is not None else None
 
 
 class NetHost(ftharness.WineHost):

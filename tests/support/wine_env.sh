@@ -7,6 +7,8 @@
 #   wine_env.sh start DIR   make DIR/prefix, start Xvfb and wineserver, write DIR/env.sh
 #   wine_env.sh stop DIR    end every process of the prefix, the server and Xvfb
 #   wine_env.sh prefix DIR  only make a prefix in DIR (used for extra test hosts)
+#   wine_env.sh display DIR FIRST  only start an Xvfb, on the first free display
+#                           from FIRST on; prints its number (stop DIR ends it)
 set -u
 cmd=$1
 dir=$(realpath -m "$2")
@@ -33,22 +35,64 @@ make_prefix() {
   )
 }
 
-free_display() {
-  local n
-  for n in $(seq 100 199); do
-    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then echo $n; return; fi
-  done
-  echo "no free X display" >&2; exit 1
+# Whether display N is held: its lock file names a live process, or its
+# socket exists without a lock file (a server that is not ours to judge). A
+# lock left by a killed server does not count: Xvfb takes such a lock over.
+display_held() {
+  local n=$1 owner
+  if [ -e /tmp/.X$n-lock ]; then
+    owner=$(tr -d ' ' 2>/dev/null </tmp/.X$n-lock)
+    [ -n "$owner" ] && kill -0 "$owner" 2>/dev/null
+  else
+    [ -e /tmp/.X11-unix/X$n ]
+  fi
 }
+
+# Waits until Xvfb PID holds display N (its pid in the lock file, its socket
+# made) and says yes, or until it has ended or the bound is reached.
+xvfb_owns_display() {
+  local pid=$1 n=$2 deadline=$((SECONDS + XVFB_READY_TIMEOUT))
+  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+    if [ "$(tr -d ' ' 2>/dev/null </tmp/.X$n-lock)" = "$pid" ] && [ -S /tmp/.X11-unix/X$n ]; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
+# Starts Xvfb on the first free display from FIRST on, writes its pid to
+# DIR/xvfb.pid and prints the number. Two runs that start at the same moment
+# may choose the same number: Xvfb's lock file decides, as only one server
+# can make it, and the other server ends at once and the next number is tried.
+start_xvfb() {
+  local dir=$1 first=$2 n pid
+  for n in $(seq "$first" $((first + 99))); do
+    display_held "$n" && continue
+    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 </dev/null &
+    pid=$!
+    if xvfb_owns_display "$pid" "$n"; then
+      echo "$pid" >"$dir/xvfb.pid"
+      echo "$n"
+      return 0
+    fi
+    if kill -0 "$pid" 2>/dev/null; then
+      kill "$pid"
+      echo "Xvfb :$n did not start within $XVFB_READY_TIMEOUT s (see $dir/xvfb.log)" >&2
+      return 1
+    fi
+  done
+  echo "no free X display from :$first on" >&2
+  return 1
+}
+XVFB_READY_TIMEOUT=30
+RUN_DISPLAYS_FROM=100
 
 case $cmd in
 start)
   "$0" stop "$dir" >/dev/null 2>&1
   mkdir -p "$dir"
-  display=$(free_display)
-  Xvfb :$display -screen 0 1280x1024x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
-  echo $! >"$dir/xvfb.pid"
-  for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.1; done
+  display=$(start_xvfb "$dir" $RUN_DISPLAYS_FROM) || exit 1
   netns=ftlocal-$display
   ip netns del "$netns" 2>/dev/null
   ip netns add "$netns"
@@ -73,6 +117,10 @@ EOT
 prefix)
   make_prefix "$dir"
   ;;
+display)
+  mkdir -p "$dir"
+  start_xvfb "$dir" "$3"
+  ;;
 stop)
   if [ -f "$dir/env.sh" ]; then
     (. "$dir/env.sh"; timeout 30 wineserver -k >/dev/null 2>&1)
@@ -91,6 +139,6 @@ stop)
   rm -f "$dir/env.sh"
   ;;
 *)
-  echo "usage: $0 start|stop|prefix DIR" >&2; exit 2
+  echo "usage: $0 start|stop|prefix DIR | display DIR FIRST" >&2; exit 2
   ;;
 esac

@@ -17,6 +17,9 @@ from send_support import (COMPLETE, NOTICE, box_texts, request_window, select, s
 GIB = 1 << 30
 REQUEST_LIST_ID = 1001
 BEACON_WAIT_S = 20  # a beacon leaves every five seconds
+# The whole GiB crosses before the completion box shows: minutes when the
+# machine is busy with other work (a bound for failing, not a figure).
+TRANSFER_WAIT_MS = 600000
 
 
 class TwoCopiesTest(unittest.TestCase):
@@ -67,7 +70,7 @@ class TwoCopiesTest(unittest.TestCase):
         self.assertEqual(code, 0, out)
 
         for app in (self.sender, self.receiver):
-            box = app.msgbox(300000)
+            box = app.msgbox(TRANSFER_WAIT_MS)
             self.assertEqual(box_texts(box), (NOTICE, COMPLETE))
             app.close_msgbox(box)
 
