@@ -39,18 +39,24 @@ void BeginTransferProgress(uint64_t total)
     UpdateProgress(total, 0);
 }
 
-void OnTransferDone()
+void OnTransferDone(WPARAM wParam, LPARAM lParam)
 {
+    const TransferResult result = UnpackTransferResult(wParam, static_cast<uint64_t>(lParam));
+    const bool complete = result.end == TransferEnd::Complete;
     g_bTransferring = false;
     SetWindowTextA(g_hStaticSpeed, TXT_SPEED_IDLE);
-    SendMessageA(g_hProgress, PBM_SETPOS, PROGRESS_RANGE, 0);
+    SendMessageA(g_hProgress, PBM_SETPOS, complete ? PROGRESS_RANGE : result.barPosition, 0);
     EnableWindow(g_hBtnSend, TRUE);
-    MessageBoxA(g_hMainWnd, TXT_TRANSFER_COMPLETE, TXT_NOTICE_TITLE, MB_OK);
+    const CompletionBox box = CompletionBoxFor(result);
+    MessageBoxA(g_hMainWnd, box.text.c_str(), box.title, MB_OK | (complete ? 0 : MB_ICONERROR));
 }
 
-void PostTransferDone()
+void PostTransferDone(const TransferResult& result)
 {
-    while (!PostMessageA(g_hMainWnd, WM_TRANSFER_DONE, 0, 0)) {
+    uint64_t wParam = 0;
+    uint64_t lParam = 0;
+    PackTransferResult(result, wParam, lParam);
+    while (!PostMessageA(g_hMainWnd, WM_TRANSFER_DONE, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam))) {
         if (!IsWindow(g_hMainWnd)) return;
         Sleep(DONE_POST_RETRY_MS);
     }

@@ -101,7 +101,7 @@ TEST_F(ProgressDisplay, CompletionFillsBarResetsLabelEnablesSendAndTells)
     g_bTransferring = true;
     EnableWindow(g_hBtnSend, FALSE);
     MessageBoxWatcher watcher(g_hMainWnd);
-    OnTransferDone();
+    OnTransferDone(0, 0);
     EXPECT_TRUE(watcher.seen());
     EXPECT_EQ(watcher.text(), TXT_TRANSFER_COMPLETE);
     EXPECT_EQ(watcher.title(), TXT_NOTICE_TITLE);
@@ -109,6 +109,31 @@ TEST_F(ProgressDisplay, CompletionFillsBarResetsLabelEnablesSendAndTells)
     EXPECT_EQ(BarPosition(), 1000);
     EXPECT_EQ(SpeedLabel(), TXT_SPEED_IDLE);
     EXPECT_TRUE(IsWindowEnabled(g_hBtnSend));
+}
+
+TEST_F(ProgressDisplay, BatchThatDidNotArriveWholeLeavesTheBarWhereItGotAndSaysWhy)
+{
+    BeginTransferProgress(100);
+    g_fakeNow += 1000 * MS;
+    UpdateProgress(100, 60);
+    g_bTransferring = true;
+    EnableWindow(g_hBtnSend, FALSE);
+    TransferResult result;
+    result.side = TransferSide::Sending;
+    result.end = TransferEnd::Refused;
+    result.filesInBatch = 2;
+    result.barPosition = 420;
+    uint64_t wParam = 0, lParam = 0;
+    PackTransferResult(result, wParam, lParam);
+    MessageBoxWatcher watcher(g_hMainWnd);
+    SendMessageA(g_hMainWnd, WM_TRANSFER_DONE, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+    EXPECT_TRUE(watcher.seen());
+    EXPECT_EQ(watcher.title(), TXT_ERROR_TITLE_CN);
+    EXPECT_EQ(watcher.text(), TXT_SEND_REFUSED);
+    EXPECT_EQ(BarPosition(), 420);
+    EXPECT_EQ(SpeedLabel(), TXT_SPEED_IDLE);
+    EXPECT_TRUE(IsWindowEnabled(g_hBtnSend));
+    EXPECT_FALSE(g_bTransferring);
 }
 
 TEST_F(ProgressDisplay, MessagesReachTheDisplayThroughTheWindow)
