@@ -180,7 +180,8 @@ class App:
 
     def msgbox(self, timeout_ms=10000):
         """The message box that shows next: dict with title and text decoded."""
-        code, out = self.driver("msgbox", timeout_ms)
+        # The driver waits timeout_ms itself; its process gets that long and some.
+        code, out = self.driver("msgbox", timeout_ms, timeout=max(60, timeout_ms / 1000 + 30))
         if code != 0:
             return None
         box = json.loads(out)
