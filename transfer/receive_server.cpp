@@ -96,10 +96,31 @@ TransferEnd ReceiveFileData(SOCKET client, PartialFile& file, uint64_t size, Inc
     return TransferEnd::Complete;
 }
 
+// Receives file `index` of the pending offer and puts it in place. Complete,
+// or why the batch stops here: the file then leaves nothing behind, and an
+// older file of its name stays as it was.
+TransferEnd ReceiveOneFile(SOCKET client, size_t index, BatchStore& batch, IncomingProgress& progress,
+                           TransferResult& result)
+{
+    const std::optional<std::string> name = ReceivedFileName(g_acceptFileNames[index]);
+    if (!name) return TransferEnd::NameUnstorable;
+    PartialFile file;
+    if (!CreatePartialFile(batch, file)) return TransferEnd::WriteFailed;
+    const TransferEnd received = ReceiveFileData(client, file, g_acceptFileSizes[index], progress);
+    if (received != TransferEnd::Complete) {
+        DiscardPartialFile(file);
+        return received;
+    }
+    const Placement placement = PlacePartialFile(file, *name, batch);
+    if (placement == Placement::Failed) return TransferEnd::WriteFailed;
+    ++result.filesArrived;
+    if (placement == Placement::Renumbered) ++result.filesRenumbered;
+    return TransferEnd::Complete;
+}
+
 // Stores the files of the pending offer, in order, each under its final name
 // only once it is complete. Stops at the first file that cannot be stored
-// whole: that file leaves nothing behind, an older file of its name stays as
-// it was, and no later file is touched; the files before it stay.
+// whole; no later file is touched, and the files before it stay.
 TransferResult ReceiveOfferedFiles(SOCKET client)
 {
     TransferResult result;
@@ -109,28 +130,8 @@ TransferResult ReceiveOfferedFiles(SOCKET client)
     for (uint64_t size : g_acceptFileSizes) progress.total += size;
     BatchStore batch(g_acceptFileNames);
 
-    for (size_t i = 0; i < g_acceptFileNames.size() && result.end == TransferEnd::Complete; ++i) {
-        const std::optional<std::string> name = ReceivedFileName(g_acceptFileNames[i]);
-        PartialFile file;
-        if (!name) {
-            result.end = TransferEnd::NameUnstorable;
-        } else if (!CreatePartialFile(batch, file)) {
-            result.end = TransferEnd::WriteFailed;
-        } else {
-            result.end = ReceiveFileData(client, file, g_acceptFileSizes[i], progress);
-            if (result.end != TransferEnd::Complete) {
-                DiscardPartialFile(file);
-                break;
-            }
-            const Placement placement = PlacePartialFile(file, *name, batch);
-            if (placement == Placement::Failed) {
-                result.end = TransferEnd::WriteFailed;
-                break;
-            }
-            ++result.filesArrived;
-            if (placement == Placement::Renumbered) ++result.filesRenumbered;
-        }
-    }
+    for (size_t i = 0; i < g_acceptFileNames.size() && result.end == TransferEnd::Complete; ++i)
+        result.end = ReceiveOneFile(client, i, batch, progress, result);
     result.barPosition = progress.total == 0 ? 0 : ProgressPosition(progress.total, progress.moved);
     return result;
 }

@@ -12,9 +12,14 @@ Between two hosts of a test network, under the same Wine, in one run:
   3. 10,000 files of 4 KiB in one batch: total time, and bytes/s as a ratio
      to the 1 GiB case;
   4. peak memory (VmHWM) of both programs, and of each host's wineserver,
-     which holds their message queues, with a 1 GiB and a 100 MiB file.
+     which holds their message queues, with a 1 GiB and a 100 MiB file;
+  5. a 1 GiB batch that the receiving user refuses: the time from the No to
+     the sending side's box.
 
-  FT_BUILD_DIR=build/win python3 bench/transfer/run_bench.py [--repeat N] [--skip-many]
+With --exe given more than once, the program figures are taken for each
+build in turn, in the same run (to compare a change with the build before it).
+
+  FT_BUILD_DIR=build/win python3 bench/transfer/run_bench.py [--repeat N] [--skip-many] [--exe PATH]...
 
 Uses the Wine environment of FT_TESTENV_DIR when one is running there, and
 otherwise starts one of its own (and stops it at the end).
@@ -56,10 +61,6 @@ from send_support import add_target, box_texts, wait_for, write_big_file  # noqa
 
 def mb_per_s(nbytes, seconds):
     return nbytes / seconds / MIB if seconds > 0 else float("nan")
-
-
-def best(values):
-    return min(values) if values else float("nan")
 
 
 # --- the bare Winsock loop ----------------------------------------------------------
@@ -131,20 +132,31 @@ def peak_memory_mib(pid):
 
 
 class SizeWatch(threading.Thread):
-    """Notes when a growing file first has data and when it reaches its size."""
+    """Notes when the files growing in a folder first hold data and when they
+    reach a size together (a file may grow under a temporary name)."""
 
-    def __init__(self, path, size):
+    def __init__(self, folder, size):
         super().__init__(daemon=True)
-        self.path, self.size = path, size
+        self.folder, self.size = folder, size
         self.first = self.full = None
         self.stop = False
 
+    def bytes_in_folder(self):
+        total = 0
+        try:
+            with os.scandir(self.folder) as entries:
+                for entry in entries:
+                    try:
+                        total += entry.stat().st_size
+                    except OSError:
+                        pass
+        except OSError:
+            pass
+        return total
+
     def run(self):
         while not self.stop and self.full is None:
-            try:
-                n = os.path.getsize(self.path)
-            except OSError:
-                n = 0
+            n = self.bytes_in_folder()
             now = time.monotonic()
             if n > 0 and self.first is None:
                 self.first = now
@@ -153,12 +165,13 @@ class SizeWatch(threading.Thread):
             time.sleep(0.005)
 
 
-def program_batch(net, folder, paths, watch=None):
-    """Runs one batch from a new sender copy to a new receiver copy. Returns
-    the timings (seconds) and the peak memory of both copies and servers."""
+def program_batch(net, folder, paths, watch=None, exe=h.APP_EXE, answer=1):
+    """Runs one batch from a new sender copy to a new receiver copy, whose
+    user answers `answer` (1 Yes, 2 No). Returns the timings (seconds) and
+    the peak memory of both copies and servers."""
     sender_host, receiver_host = net.hosts
-    sender = sender_host.start_app()
-    receiver = receiver_host.start_app()
+    sender = h.App(sender_host, cwd=tempfile.mkdtemp(prefix="app-", dir=sender_host.dir), exe=exe)
+    receiver = h.App(receiver_host, cwd=tempfile.mkdtemp(prefix="app-", dir=receiver_host.dir), exe=exe)
     try:
         list_file = os.path.join(folder, "list-%d.txt" % time.monotonic_ns())
         with open(list_file, "wb") as f:
@@ -174,23 +187,32 @@ def program_batch(net, folder, paths, watch=None):
         code, out = receiver.driver("wait-window", "Static", 120000, title, timeout=180)
         assert code == 0, "no request window"
         if watch is not None:
-            watch.path = os.path.join(receiver.cwd, "Received", os.path.basename(paths[0]))
+            watch.folder = os.path.join(receiver.cwd, "Received")
             watch.start()
-        assert receiver.driver("command", int(out), 1)[0] == 0
-        t_yes = time.monotonic()  # the Yes is posted (the driver has ended)
         done = {}
+        boxes = {}
 
         def wait_box(name, app):
             box = app.msgbox(1800000)
             done[name] = time.monotonic()
-            assert box_texts(box) == ("提示", "文件传输完成！"), box
-            app.close_msgbox(box)
+            boxes[name] = box_texts(box)
+            if box:
+                app.close_msgbox(box)
 
-        waiters = [threading.Thread(target=wait_box, args=(n, a)) for n, a in (("sender", sender), ("receiver", receiver))]
-        for w in waiters:
+        # The sender's waiter runs before the answer, so that its box is seen
+        # as soon as it shows (a refused batch shows no box on the receiver).
+        roles = (("sender", sender), ("receiver", receiver)) if answer == 1 else (("sender", sender),)
+        waiters = [threading.Thread(target=wait_box, args=(n, a)) for n, a in roles]
+        waiters[0].start()
+        time.sleep(3)  # the driver has started and polls for the box
+        assert receiver.driver("command", int(out), answer)[0] == 0
+        t_yes = time.monotonic()  # the answer is posted (the driver has ended)
+        for w in waiters[1:]:
             w.start()
         for w in waiters:
             w.join(1900)
+        if answer == 1:
+            assert boxes["receiver"] == ("提示", "文件传输完成！"), boxes
         memory = {
             "sender": peak_memory_mib(program_pid(sender_host)),
             "receiver": peak_memory_mib(program_pid(receiver_host)),
@@ -199,8 +221,9 @@ def program_batch(net, folder, paths, watch=None):
         }
         result = {
             "press_to_request": t_yes - t_press,
-            "yes_to_receiver_done": done["receiver"] - t_yes,
+            "yes_to_receiver_done": done.get("receiver", float("nan")) - t_yes,
             "yes_to_sender_done": done["sender"] - t_yes,
+            "sender_box": boxes["sender"],
             "memory": memory,
         }
         if watch is not None:
@@ -218,11 +241,38 @@ def program_batch(net, folder, paths, watch=None):
         shutil.rmtree(os.path.join(receiver.cwd, "Received"), ignore_errors=True)
 
 
+def median(values):
+    values = sorted(v for v in values if v == v)
+    if not values:
+        return float("nan")
+    middle = len(values) // 2
+    return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
+
+
+def runs_text(values):
+    return ", ".join("%.2f" % v for v in values)
+
+
+def many_small_files(folder):
+    many = os.path.join(folder, "many")
+    os.makedirs(many)
+    block = os.urandom(MANY_SIZE)
+    paths = []
+    for i in range(MANY_FILES):
+        path = os.path.join(many, "f%05d.bin" % i)
+        with open(path, "wb") as f:
+            f.write(block)
+        paths.append(path)
+    return paths
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--repeat", type=int, default=2, help="runs of each 1 GiB measurement (best is reported)")
+    parser.add_argument("--repeat", type=int, default=3, help="runs of each 1 GiB measurement (the median is reported)")
     parser.add_argument("--skip-many", action="store_true", help="leave out the 10,000-file batch")
+    parser.add_argument("--exe", action="append", help="the program to measure (repeatable; default: this build's)")
     args = parser.parse_args()
+    exes = [os.path.abspath(e) for e in args.exe] if args.exe else [h.APP_EXE]
 
     folder = tempfile.mkdtemp(prefix="ft-bench-")
     try:
@@ -236,55 +286,60 @@ def main():
             write_big_file(big, GIB)
             write_big_file(mid, 100 * MIB)
 
-            raw_mem, raw_files, app_runs = [], [], []
+            raw_mem, raw_files = [], []
+            app_runs = {exe: [] for exe in exes}
             for _ in range(args.repeat):
                 raw_mem.append(raw_loop(sender_host, receiver_host, GIB, folder, with_files=False))
                 raw_files.append(raw_loop(sender_host, receiver_host, GIB, folder, with_files=True))
-                app_runs.append(program_batch(net, folder, [big], watch=SizeWatch(None, GIB)))
-            mid_run = program_batch(net, folder, [mid], watch=SizeWatch(None, 100 * MIB))
+                for exe in exes:
+                    app_runs[exe].append(program_batch(net, folder, [big], watch=SizeWatch(None, GIB), exe=exe))
 
-            raw_s = best(raw_mem)
-            raw_file_s = best(raw_files)
-            app_data_s = best([r.get("data_phase", float("nan")) for r in app_runs])
-            app_total_s = best([r["yes_to_receiver_done"] for r in app_runs])
+            raw_s, raw_file_s = median(raw_mem), median(raw_files)
             print()
             print("1 GiB, bare Winsock loop, memory to memory:   %7.2f s  %7.1f MB/s   (runs: %s)" % (
-                raw_s, mb_per_s(GIB, raw_s), ", ".join("%.2f" % s for s in raw_mem)))
+                raw_s, mb_per_s(GIB, raw_s), runs_text(raw_mem)))
             print("1 GiB, bare Winsock loop, file to file:       %7.2f s  %7.1f MB/s   (runs: %s)" % (
-                raw_file_s, mb_per_s(GIB, raw_file_s), ", ".join("%.2f" % s for s in raw_files)))
-            print("1 GiB, program, first to last byte written:   %7.2f s  %7.1f MB/s   (runs: %s)" % (
-                app_data_s, mb_per_s(GIB, app_data_s),
-                ", ".join("%.2f" % r.get("data_phase", float("nan")) for r in app_runs)))
-            print("1 GiB, program, Yes to receiver's completion: %7.2f s  %7.1f MB/s" % (
-                app_total_s, mb_per_s(GIB, app_total_s)))
-            print("ratio program / bare loop (memory to memory): %.2f  (Yes to completion: %.2f)" % (
-                raw_s / app_data_s, raw_s / app_total_s))
-            print("ratio program / bare loop (file to file):     %.2f  (Yes to completion: %.2f)" % (
-                raw_file_s / app_data_s, raw_file_s / app_total_s))
+                raw_file_s, mb_per_s(GIB, raw_file_s), runs_text(raw_files)))
+            for exe in exes:
+                runs = app_runs[exe]
+                data = [r.get("data_phase", float("nan")) for r in runs]
+                to_receiver = [r["yes_to_receiver_done"] for r in runs]
+                to_sender = [r["yes_to_sender_done"] for r in runs]
+                lag = [s - r for s, r in zip(to_sender, to_receiver)]
+                print()
+                print("program %s" % exe)
+                print("  1 GiB, first to last byte written:        %7.2f s  %7.1f MB/s   (runs: %s)" % (
+                    median(data), mb_per_s(GIB, median(data)), runs_text(data)))
+                print("  1 GiB, Yes to the receiver's completion:  %7.2f s  (runs: %s)" % (
+                    median(to_receiver), runs_text(to_receiver)))
+                print("  1 GiB, Yes to the sender's completion:    %7.2f s  (runs: %s); the sender's box after the"
+                      " receiver's: %+.2f s (runs: %s)" % (median(to_sender), runs_text(to_sender), median(lag),
+                                                          runs_text(lag)))
+                print("  ratio to the bare loop, memory to memory: %.3f  (Yes to completion: %.3f)" % (
+                    raw_s / median(data), raw_s / median(to_receiver)))
+                print("  ratio to the bare loop, file to file:     %.3f  (Yes to completion: %.3f)" % (
+                    raw_file_s / median(data), raw_file_s / median(to_receiver)))
 
-            if not args.skip_many:
-                many = os.path.join(folder, "many")
-                os.makedirs(many)
-                block = os.urandom(MANY_SIZE)
-                paths = []
-                for i in range(MANY_FILES):
-                    path = os.path.join(many, "f%05d.bin" % i)
-                    with open(path, "wb") as f:
-                        f.write(block)
-                    paths.append(path)
-                many_run = program_batch(net, folder, paths)
-                total = MANY_FILES * MANY_SIZE
-                many_s = many_run["yes_to_receiver_done"]
-                print("%d files of %d bytes: Send to request %.2f s, Yes to receiver's completion %.2f s, %.2f MB/s,"
-                      " %.0f files/s; bytes/s ratio to the 1 GiB file: %.3f" % (
-                          MANY_FILES, MANY_SIZE, many_run["press_to_request"], many_s, mb_per_s(total, many_s),
-                          MANY_FILES / many_s, mb_per_s(total, many_s) / mb_per_s(GIB, app_total_s)))
+                refusals = [program_batch(net, folder, [big], exe=exe, answer=2) for _ in range(args.repeat)]
+                print("  1 GiB refused: No to the sender's box:    %7.2f s  (runs: %s), box %s" % (
+                    median([r["yes_to_sender_done"] for r in refusals]),
+                    runs_text([r["yes_to_sender_done"] for r in refusals]), refusals[0]["sender_box"]))
 
-            print()
-            print("peak memory (VmHWM, MiB)      1 GiB file   100 MiB file")
-            for role in ("sender", "receiver", "sender wineserver", "receiver wineserver"):
-                print("  %-26s %8.1f     %8.1f" % (role, best([r["memory"][role] for r in app_runs]),
-                                                     mid_run["memory"][role]))
+                if not args.skip_many:
+                    paths = many_small_files(folder) if not os.path.isdir(os.path.join(folder, "many")) else [
+                        os.path.join(folder, "many", "f%05d.bin" % i) for i in range(MANY_FILES)]
+                    many_run = program_batch(net, folder, paths, exe=exe)
+                    total = MANY_FILES * MANY_SIZE
+                    many_s = many_run["yes_to_receiver_done"]
+                    print("  %d files of %d bytes: Send to request %.2f s, Yes to receiver's completion %.2f s,"
+                          " %.2f MB/s, %.0f files/s" % (MANY_FILES, MANY_SIZE, many_run["press_to_request"], many_s,
+                                                        mb_per_s(total, many_s), MANY_FILES / many_s))
+
+                mid_run = program_batch(net, folder, [mid], watch=SizeWatch(None, 100 * MIB), exe=exe)
+                print("  peak memory (VmHWM, MiB)      1 GiB file   100 MiB file")
+                for role in ("sender", "receiver", "sender wineserver", "receiver wineserver"):
+                    print("    %-26s %8.1f     %8.1f" % (role, median([r["memory"][role] for r in runs]),
+                                                         mid_run["memory"][role]))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
         if STARTED_ENV:
