@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <utility>
 
@@ -82,6 +81,10 @@ unsigned __stdcall SendWorkerThread(void* param)
 // taken for a refusal; after it, the receiver was reading and the
 // connection broke.
 constexpr uint64_t UNREAD_BUFFERS_BOUND = 32ull << 20;
+// A send that waited this long for room and then went through waited for the
+// receiving user's Yes: the receiver has been reading since, and a reset
+// after it is a broken connection, however little had gone out.
+constexpr ULONGLONG ANSWER_WAIT_MS = 1000;
 
 // The worker's own count of the batch, beside the shared counters (which an
 // incoming batch may reset meanwhile): it tells the batch's last chunk, how
@@ -91,6 +94,7 @@ struct BatchProgress {
     uint64_t sent = 0;
     ProgressPacer pacer;
     int sendError = 0;  // why the send that ended the batch failed; 0 when shutdown ended it
+    bool receiverReading = false;  // data went through after a wait for the receiving user's answer
 };
 
 bool SendHeader(SOCKET client, const std::vector<std::string>& filePaths, const std::vector<uint64_t>& fileSizes,
@@ -130,25 +134,34 @@ void CountChunk(BatchProgress& progress, uint64_t bytes)
 bool SendFileData(SOCKET client, const std::string& path, uint64_t announced, char (&buf)[BUF_SIZE],
                   BatchProgress& progress)
 {
-    std::ifstream in(path, std::ios::in | std::ios::binary);
+    // Shared as the C runtime's streams share: another program may have the
+    // file open, also for writing.
+    const HANDLE in = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    bool readable = in != INVALID_HANDLE_VALUE;
+    bool sent = true;
     uint64_t remaining = announced;
-    while (remaining != 0) {
-        if (!g_bRunning) return false;
-        const int toRead = static_cast<int>(std::min<uint64_t>(BUF_SIZE, remaining));
-        int bytes = 0;
-        if (in) {
-            in.read(buf, toRead);
-            bytes = static_cast<int>(in.gcount());
+    while (remaining != 0 && sent) {
+        if (!g_bRunning) {
+            sent = false;
+            break;
         }
-        if (bytes < toRead) std::memset(buf + bytes, 0, static_cast<size_t>(toRead - bytes));
-        if (!SendAll(client, buf, static_cast<size_t>(toRead))) {
+        const DWORD toRead = static_cast<DWORD>(std::min<uint64_t>(BUF_SIZE, remaining));
+        DWORD bytes = 0;
+        if (readable && !ReadFile(in, buf, toRead, &bytes, nullptr)) readable = false;
+        if (bytes < toRead) std::memset(buf + bytes, 0, toRead - bytes);
+        const ULONGLONG before = GetTickCount64();
+        if (!SendAll(client, buf, toRead)) {
             progress.sendError = WSAGetLastError();
-            return false;
+            sent = false;
+            break;
         }
-        remaining -= static_cast<uint64_t>(toRead);
-        CountChunk(progress, static_cast<uint64_t>(toRead));
+        if (GetTickCount64() - before >= ANSWER_WAIT_MS) progress.receiverReading = true;
+        remaining -= toRead;
+        CountChunk(progress, toRead);
     }
-    return true;
+    if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+    return sent;
 }
 
 // What a failed send or receive on the connection means for the batch. A
@@ -158,8 +171,8 @@ bool SendFileData(SOCKET client, const std::string& path, uint64_t announced, ch
 TransferEnd ConnectionFailure(int error, const BatchProgress& progress)
 {
     const bool resetByReceiver = error == WSAECONNRESET || error == WSAESHUTDOWN;
-    return resetByReceiver && progress.sent <= UNREAD_BUFFERS_BOUND ? TransferEnd::Refused
-                                                                      : TransferEnd::ConnectionBroken;
+    const bool receiverMayNotHaveRead = !progress.receiverReading && progress.sent <= UNREAD_BUFFERS_BOUND;
+    return resetByReceiver && receiverMayNotHaveRead ? TransferEnd::Refused : TransferEnd::ConnectionBroken;
 }
 
 // After the last byte: says so (half-close) and waits, bounded, for the
@@ -190,8 +203,8 @@ TransferEnd AwaitReceiverClose(SOCKET client, const BatchProgress& progress)
 // be made; the batch is then still the caller's.
 bool StartSendWorker(std::unique_ptr<OutgoingBatch>& batch, uint64_t totalSize)
 {
-    // _beginthreadex rather than CreateThread: the worker uses the C runtime
-    // (file streams), which sets itself up for threads started this way.
+    // _beginthreadex rather than CreateThread: the worker uses the C runtime,
+    // which sets itself up for threads started this way.
     const HANDLE thread = reinterpret_cast<HANDLE>(
         _beginthreadex(nullptr, 0, SendWorkerThread, batch.get(), CREATE_SUSPENDED, nullptr));
     if (thread == nullptr) return false;

@@ -90,8 +90,8 @@ def raw_loop(sender, receiver, size, folder, with_files):
 
 # --- the program ---------------------------------------------------------------------
 
-def program_pid(host):
-    """The Linux pid of FileTransfer.exe on a host: of the processes whose
+def program_pid(host, exe=h.APP_EXE):
+    """The Linux pid of the program on a host: of the processes whose
     command line names it (the launchers that enter the host's namespaces
     too), the one that holds the most memory."""
     out = subprocess.run(["ip", "netns", "pids", host.netns], capture_output=True, text=True).stdout
@@ -99,7 +99,7 @@ def program_pid(host):
     for pid in out.split():
         try:
             with open("/proc/%s/cmdline" % pid, "rb") as f:
-                if b"FileTransfer.exe" in f.read():
+                if os.path.basename(exe).encode() in f.read():
                     found.append(int(pid))
         except OSError:
             continue
@@ -176,7 +176,7 @@ def program_batch(net, folder, paths, watch=None, exe=h.APP_EXE, answer=1):
         list_file = os.path.join(folder, "list-%d.txt" % time.monotonic_ns())
         with open(list_file, "wb") as f:
             f.write(b"".join(sender_host.winpath(p).encode("gbk") + b"\r\n" for p in paths))
-        code, out = sender.driver("list-add-from", sender.hwnd, h.ID_LIST, sender_host.winpath(list_file), timeout=300)
+        code, out = sender.driver("list-add-from", sender.hwnd, h.ID_LIST, sender_host.winpath(list_file), timeout=1800)
         assert code == 0 and int(out) == len(paths), out
         assert sender.driver("list-select-all", sender.hwnd, h.ID_LIST)[0] == 0
         add_target(sender, receiver_host.address)
@@ -214,8 +214,8 @@ def program_batch(net, folder, paths, watch=None, exe=h.APP_EXE, answer=1):
         if answer == 1:
             assert boxes["receiver"] == ("提示", "文件传输完成！"), boxes
         memory = {
-            "sender": peak_memory_mib(program_pid(sender_host)),
-            "receiver": peak_memory_mib(program_pid(receiver_host)),
+            "sender": peak_memory_mib(program_pid(sender_host, exe)),
+            "receiver": peak_memory_mib(program_pid(receiver_host, exe)),
             "sender wineserver": peak_memory_mib(wineserver_pid(sender_host)),
             "receiver wineserver": peak_memory_mib(wineserver_pid(receiver_host)),
         }
