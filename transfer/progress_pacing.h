@@ -13,7 +13,7 @@
 // unreported; at lower rates every chunk is reported.
 #include <cstdint>
 
-constexpr int64_t PROGRESS_POST_INTERVAL_NS = 25'000'000;  // 25 ms: 40 readings a second at most
+constexpr int64_t PROGRESS_POST_INTERVAL_NS = 1'000'000'000 / 30;  // 30 readings a second at most
 
 struct ProgressPacer {
     bool started = false;    // a message was posted in this batch
