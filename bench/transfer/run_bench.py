@@ -436,15 +436,35 @@ def bench_many(net, folder, exes, repeat):
         line("header to the request window listing them", median(to_request[exe]), None, to_request[exe])
 
 
+def raw_file_to_file(net, folder, big, size):
+    """The bare loop doing both ends' work: from a file, into a file."""
+    sender_host, receiver_host = net.hosts
+    target = os.path.join(folder, "raw-out.bin")
+    sink, sink_out = start_sink(receiver_host, folder, target)
+    sender_host.run(["wine", RAWSOCK, "send", receiver_host.address, TRANSFER_PORT, size, sender_host.winpath(big)],
+                    timeout=RUN_TIMEOUT)
+    sink.wait(timeout=RUN_TIMEOUT)
+    os.remove(target)
+    return json_result(sink_out)["seconds"]
+
+
 def bench_end_to_end(net, folder, big, size, mid, exes, repeat):
+    raw, runs_of = [], {exe: [] for exe in exes}
+    for _ in range(repeat):
+        raw.append(raw_file_to_file(net, folder, big, size))
+        for exe in exes:
+            runs_of[exe].append(end_to_end(net, folder, big, size, exe))
+    print("\nOne copy to another, %d MiB" % (size // MIB))
+    line("bare loop, file to file", median(raw), size, raw)
     for exe in exes:
-        runs = [end_to_end(net, folder, big, size, exe) for _ in range(repeat)]
+        runs = runs_of[exe]
         data = [r["data"] for r in runs]
         to_receiver = [r["to_receiver"] for r in runs]
         to_sender = [r["to_sender"] for r in runs]
         lag = [s - r for s, r in zip(to_sender, to_receiver)]
-        print("\nOne copy to another, program %s" % exe)
+        print("program %s" % exe)
         line("first to last byte in the receiver's folder", median(data), size, data)
+        print("  %-52s %8.3f" % ("  ratio to the bare loop", median(raw) / median(data)))
         line("Yes to the receiver's completion", median(to_receiver), None, to_receiver)
         line("Yes to the sender's completion", median(to_sender), None, to_sender)
         line("the sender's completion after the receiver's", median(lag), None, lag)
