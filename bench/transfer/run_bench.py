@@ -349,46 +349,52 @@ def end_to_end(net, folder, path, size, exe, answer=1):
 
 # --- the sections -------------------------------------------------------------------
 
-def bench_send(net, folder, big, size, exes, repeat):
-    sender_host, receiver_host = net.hosts
-    from_memory, from_file, program = [], [], {exe: [] for exe in exes}
+def bench_one_end(title, size, repeat, exes, bare_loops, program_run):
+    """Runs the bare loops (label -> run) and the program (exe -> (seconds,
+    peak memory)) in turn, `repeat` times, and prints their medians; the
+    program's as a ratio to the last bare loop, the one doing its work."""
+    bare = {label: [] for label in bare_loops}
+    program = {exe: [] for exe in exes}
     memory = {exe: [] for exe in exes}
     for _ in range(repeat):
-        from_memory.append(raw_send(sender_host, receiver_host, folder, size))
-        from_file.append(raw_send(sender_host, receiver_host, folder, size, from_file=big))
+        for label, run in bare_loops.items():
+            bare[label].append(run())
         for exe in exes:
-            seconds, peak = program_send(sender_host, receiver_host, folder, [big], exe)
+            seconds, peak = program_run(exe)
             program[exe].append(seconds)
             memory[exe].append(peak)
-    print("\nSending %d MiB into a bare sink (sink's first to last byte)" % (size // MIB))
-    line("bare loop from memory", median(from_memory), size, from_memory)
-    line("bare loop from the file", median(from_file), size, from_file)
+    print("\n" + title)
+    for label, runs in bare.items():
+        line(label, median(runs), size, runs)
+    labels = list(bare_loops)
     for exe in exes:
         line("program %s" % os.path.basename(exe), median(program[exe]), size, program[exe])
-        print("  %-52s %8.3f   (from memory: %.3f); peak memory %.1f MiB" % (
-            "  ratio to the bare loop from the file", median(from_file) / median(program[exe]),
-            median(from_memory) / median(program[exe]), median(memory[exe])))
+        print("  %-52s %8.3f   (to the %s: %.3f); peak memory %.1f MiB" % (
+            "  ratio to the " + labels[-1], median(bare[labels[-1]]) / median(program[exe]), labels[0],
+            median(bare[labels[0]]) / median(program[exe]), median(memory[exe])))
+
+
+def bench_send(net, folder, big, size, exes, repeat):
+    sender_host, receiver_host = net.hosts
+    bench_one_end(
+        "Sending %d MiB into a bare sink (sink's first to last byte)" % (size // MIB), size, repeat, exes,
+        {"bare loop from memory": lambda: raw_send(sender_host, receiver_host, folder, size),
+         "bare loop from the file": lambda: raw_send(sender_host, receiver_host, folder, size, from_file=big)},
+        lambda exe: program_send(sender_host, receiver_host, folder, [big], exe))
 
 
 def bench_receive(net, folder, size, exes, repeat):
     sender_host, receiver_host = net.hosts
-    to_memory, to_file, program = [], [], {exe: [] for exe in exes}
-    memory = {exe: [] for exe in exes}
-    for _ in range(repeat):
-        to_memory.append(raw_receive(sender_host, receiver_host, folder, size, to_file=False))
-        to_file.append(raw_receive(sender_host, receiver_host, folder, size, to_file=True))
-        for exe in exes:
-            seconds, _, peak = program_receive(sender_host, receiver_host, folder, exe, size=size)
-            program[exe].append(seconds)
-            memory[exe].append(peak)
-    print("\nReceiving %d MiB from a bare source (source's first data byte to the receiver's close)" % (size // MIB))
-    line("bare loop to memory", median(to_memory), size, to_memory)
-    line("bare loop to a file", median(to_file), size, to_file)
-    for exe in exes:
-        line("program %s" % os.path.basename(exe), median(program[exe]), size, program[exe])
-        print("  %-52s %8.3f   (to memory: %.3f); peak memory %.1f MiB" % (
-            "  ratio to the bare loop to a file", median(to_file) / median(program[exe]),
-            median(to_memory) / median(program[exe]), median(memory[exe])))
+
+    def program_run(exe):
+        seconds, _, peak = program_receive(sender_host, receiver_host, folder, exe, size=size)
+        return seconds, peak
+    bench_one_end(
+        "Receiving %d MiB from a bare source (source's first data byte to the receiver's close)" % (size // MIB),
+        size, repeat, exes,
+        {"bare loop to memory": lambda: raw_receive(sender_host, receiver_host, folder, size, to_file=False),
+         "bare loop to a file": lambda: raw_receive(sender_host, receiver_host, folder, size, to_file=True)},
+        program_run)
 
 
 def bench_many(net, folder, exes, repeat):

@@ -29,6 +29,16 @@ protected:
         DestroyTestMainWindow();
     }
     static int BarPosition() { return static_cast<int>(SendMessageA(g_hProgress, PBM_GETPOS, 0, 0)); }
+    // An outgoing batch of 100 bytes under way, `moved` of them moved,
+    // with a speed shown.
+    static void OutgoingBatchUnderWay(uint64_t moved)
+    {
+        BeginTransferProgress(100);
+        g_fakeNow += 1000 * MS;
+        UpdateProgress(100, moved);
+        g_bTransferring = true;
+        EnableWindow(g_hBtnSend, FALSE);
+    }
     static std::string SpeedLabel()
     {
         char text[64] = {};
@@ -95,11 +105,7 @@ TEST_F(ProgressDisplay, SecondBatchStartsFromZeroBytes)
 
 TEST_F(ProgressDisplay, CompletionFillsBarResetsLabelEnablesSendAndTells)
 {
-    BeginTransferProgress(100);
-    g_fakeNow += 1000 * MS;
-    UpdateProgress(100, 20);
-    g_bTransferring = true;
-    EnableWindow(g_hBtnSend, FALSE);
+    OutgoingBatchUnderWay(20);
     MessageBoxWatcher watcher(g_hMainWnd);
     OnTransferDone(0, 0);
     EXPECT_TRUE(watcher.seen());
@@ -113,11 +119,7 @@ TEST_F(ProgressDisplay, CompletionFillsBarResetsLabelEnablesSendAndTells)
 
 TEST_F(ProgressDisplay, BatchThatDidNotArriveWholeLeavesTheBarWhereItGotAndSaysWhy)
 {
-    BeginTransferProgress(100);
-    g_fakeNow += 1000 * MS;
-    UpdateProgress(100, 60);
-    g_bTransferring = true;
-    EnableWindow(g_hBtnSend, FALSE);
+    OutgoingBatchUnderWay(60);
     TransferResult result;
     result.side = TransferSide::Sending;
     result.end = TransferEnd::Refused;
