@@ -253,7 +253,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         UpdateProgress(static_cast<uint64_t>(wParam), static_cast<uint64_t>(lParam));
         return 0;
     case WM_TRANSFER_DONE:
-        OnTransferDone();
+        OnTransferDone(wParam, lParam);
         return 0;
     case WM_SEND_CONNECTED:
         return OnSendConnectResult(wParam, lParam);

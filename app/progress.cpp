@@ -15,19 +15,33 @@ int64_t SteadyClockNs()
 
 ProgressClock g_progressClock = SteadyClockNs;
 
-static SpeedSample s_speedSample;
+namespace {
+
+SpeedSample s_speedSample;
 
 // Pause between two attempts to post the completion into a full queue.
 constexpr DWORD DONE_POST_RETRY_MS = 10;
 
+// Sets the speed label's text unless it shows that text already: each new
+// text costs a repaint (wineserver and X server round trips under Wine).
+void ShowSpeedText(const std::string& text)
+{
+    char shown[64] = {};
+    GetWindowTextA(g_hStaticSpeed, shown, sizeof shown);
+    if (text == shown) return;
+    SetWindowTextA(g_hStaticSpeed, text.c_str());
+}
+
+}  // namespace
+
 void UpdateProgress(uint64_t total, uint64_t current)
 {
     if (total == 0) return;
+    // The bar repaints only when its position changes.
     SendMessageA(g_hProgress, PBM_SETPOS, ProgressPosition(total, current), 0);
     double mbPerSecond = 0;
-    if (TakeSpeedReading(s_speedSample, current, g_progressClock(), mbPerSecond)) {
-        SetWindowTextA(g_hStaticSpeed, FormatSpeedLabel(mbPerSecond).c_str());
-    }
+    if (TakeSpeedReading(s_speedSample, current, g_progressClock(), mbPerSecond))
+        ShowSpeedText(FormatSpeedLabel(mbPerSecond));
 }
 
 void BeginTransferProgress(uint64_t total)
@@ -39,18 +53,24 @@ void BeginTransferProgress(uint64_t total)
     UpdateProgress(total, 0);
 }
 
-void OnTransferDone()
+void OnTransferDone(WPARAM wParam, LPARAM lParam)
 {
+    const TransferResult result = UnpackTransferResult(wParam, static_cast<uint64_t>(lParam));
+    const bool complete = result.end == TransferEnd::Complete;
     g_bTransferring = false;
-    SetWindowTextA(g_hStaticSpeed, TXT_SPEED_IDLE);
-    SendMessageA(g_hProgress, PBM_SETPOS, PROGRESS_RANGE, 0);
+    ShowSpeedText(TXT_SPEED_IDLE);
+    SendMessageA(g_hProgress, PBM_SETPOS, complete ? PROGRESS_RANGE : result.barPosition, 0);
     EnableWindow(g_hBtnSend, TRUE);
-    MessageBoxA(g_hMainWnd, TXT_TRANSFER_COMPLETE, TXT_NOTICE_TITLE, MB_OK);
+    const CompletionBox box = CompletionBoxFor(result);
+    MessageBoxA(g_hMainWnd, box.text.c_str(), box.title, MB_OK | (complete ? 0 : MB_ICONERROR));
 }
 
-void PostTransferDone()
+void PostTransferDone(const TransferResult& result)
 {
-    while (!PostMessageA(g_hMainWnd, WM_TRANSFER_DONE, 0, 0)) {
+    uint64_t wParam = 0;
+    uint64_t lParam = 0;
+    PackTransferResult(result, wParam, lParam);
+    while (!PostMessageA(g_hMainWnd, WM_TRANSFER_DONE, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam))) {
         if (!IsWindow(g_hMainWnd)) return;
         Sleep(DONE_POST_RETRY_MS);
     }

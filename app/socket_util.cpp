@@ -27,3 +27,12 @@ void SetSocketTimeout(SOCKET sock, int option, DWORD milliseconds)
 {
     setsockopt(sock, SOL_SOCKET, option, reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds);
 }
+
+void CloseAbortively(SOCKET sock)
+{
+    linger abortive = {};
+    abortive.l_onoff = 1;
+    abortive.l_linger = 0;
+    setsockopt(sock, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
+    closesocket(sock);
+}

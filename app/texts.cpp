@@ -30,6 +30,18 @@ const char TXT_CHOOSE_FILES[] = "请选择要发送的文件";
 const char TXT_SOCKET_FAILED[] = "创建socket失败";
 const char TXT_CONNECT_FAILED[] = "连接目标失败，请确认目标设备在线";
 
+// How a batch ended, when not every file arrived (see app/transfer_result.h).
+const char TXT_SEND_REFUSED[] = "文件未送达：接收方拒绝了这批文件。";
+const char TXT_SEND_CONNECTION_BROKEN[] = "文件未送达：连接中断。";
+const char TXT_SEND_NO_CONFIRMATION_FORMAT[] = "文件未送达：接收方在 %u 秒内没有确认收到全部文件。";
+const char TXT_RECEIVE_INCOMPLETE_FORMAT[] = "文件传输未完成：本批 %u 个文件中有 %u 个完整收到。";
+const char TXT_RECEIVE_BROKEN_FORMAT[] = "原因：接收第 %u 个文件时连接中断。";
+const char TXT_RECEIVE_SILENT_FORMAT[] = "原因：接收第 %u 个文件时，发送方超过 %u 秒没有发来数据。";
+const char TXT_RECEIVE_WRITE_FAILED_FORMAT[] = "原因：第 %u 个文件无法写入（磁盘已满或没有写入权限）。";
+const char TXT_RECEIVE_NAME_UNSTORABLE_FORMAT[] = "原因：第 %u 个文件的名称无法在本机保存。";
+const char TXT_RECEIVE_EXISTING_KEPT[] = "未收完的文件已删除，原有的同名文件保持不变。";
+const char TXT_RECEIVE_RENUMBERED_FORMAT[] = "其中 %u 个文件与本批中前面的文件同名，已在名称后加编号（如 (2)）另存。";
+
 const char TXT_RECEIVE_CAPTION[] = "接收文件";
 const char TXT_RECEIVE_TITLE_BEFORE[] = "来自 ";
 const char TXT_RECEIVE_TITLE_AFTER[] = " 的文件传输请求";
@@ -37,6 +49,13 @@ const char TXT_LABEL_SENDER[] = "发送方: ";
 const char TXT_LABEL_FILE_LIST[] = "文件列表:";
 const char TXT_BTN_YES[] = "是";
 const char TXT_BTN_NO[] = "否";
+const char TXT_OFFER_TOTAL_FORMAT[] = "共 %u 个文件，%s";
+const char TXT_SIZE_BYTES_FORMAT[] = "%u 字节";
+const char TXT_SIZE_UNITS_FORMAT[] = "%.*f %s";
+const char* const TXT_SIZE_UNITS[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+const unsigned TXT_SIZE_UNIT_COUNT = sizeof TXT_SIZE_UNITS / sizeof TXT_SIZE_UNITS[0];
+// A file being received is stored under this name until all of it is there.
+const char TXT_PARTIAL_FILE_FORMAT[] = "~接收中 %lu-%lu.tmp";
 
 const char TXT_PAGE_HEADING[] = "文件列表";
 

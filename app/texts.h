@@ -35,6 +35,18 @@ extern const char TXT_CHOOSE_FILES[];           // please choose the files to se
 extern const char TXT_SOCKET_FAILED[];          // creating the socket failed
 extern const char TXT_CONNECT_FAILED[];         // connecting failed, is the target online?
 
+// A batch that did not arrive whole.
+extern const char TXT_SEND_REFUSED[];                 // files not delivered: the receiver refused this batch
+extern const char TXT_SEND_CONNECTION_BROKEN[];       // files not delivered: the connection broke
+extern const char TXT_SEND_NO_CONFIRMATION_FORMAT[];  // files not delivered: no confirmation from the receiver within %u s
+extern const char TXT_RECEIVE_INCOMPLETE_FORMAT[];    // transfer incomplete: of the batch's %u files %u arrived whole
+extern const char TXT_RECEIVE_BROKEN_FORMAT[];        // cause: the connection broke during file no. %u
+extern const char TXT_RECEIVE_SILENT_FORMAT[];        // cause: during file no. %u the sender sent nothing for %u s
+extern const char TXT_RECEIVE_WRITE_FAILED_FORMAT[];  // cause: file no. %u could not be written (disk full or no right)
+extern const char TXT_RECEIVE_NAME_UNSTORABLE_FORMAT[];  // cause: the name of file no. %u cannot be stored here
+extern const char TXT_RECEIVE_EXISTING_KEPT[];        // the unfinished file was deleted, an existing one of its name kept
+extern const char TXT_RECEIVE_RENUMBERED_FORMAT[];    // %u files named as an earlier file of the batch got a number, e.g. (2)
+
 // Incoming request window.
 extern const char TXT_RECEIVE_CAPTION[];        // receive files
 extern const char TXT_RECEIVE_TITLE_BEFORE[];   // "from " (ends with one blank)
@@ -43,6 +55,12 @@ extern const char TXT_LABEL_SENDER[];           // "sender: "
 extern const char TXT_LABEL_FILE_LIST[];        // "file list:"
 extern const char TXT_BTN_YES[];                // yes
 extern const char TXT_BTN_NO[];                 // no
+extern const char TXT_OFFER_TOTAL_FORMAT[];     // %u files in all, %s (the total size)
+extern const char TXT_SIZE_BYTES_FORMAT[];      // %u bytes
+extern const char TXT_SIZE_UNITS_FORMAT[];      // "%.*f %s": a size in one of the units below
+extern const char* const TXT_SIZE_UNITS[];      // KB, MB, GB, TB, PB, EB (each 1024 of the one before)
+extern const unsigned TXT_SIZE_UNIT_COUNT;
+extern const char TXT_PARTIAL_FILE_FORMAT[];    // "~being received %lu-%lu.tmp": a file until all of it arrived
 
 // Download page.
 extern const char TXT_PAGE_HEADING[];           // file list

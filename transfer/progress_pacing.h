@@ -2,17 +2,18 @@
 // How often a worker that moves a batch reports progress to the window.
 // No platform include.
 //
-// Under Wine every posted message and every turn of the window thread's
-// message loop costs a round trip to the wineserver, the same server that
-// carries the batch's socket calls; one message per 8 KiB chunk (over 130,000
-// for a 1 GiB file) roughly halved the transfer rate. The window gains
-// nothing from more than a few hundred readings a second (the speed label
-// only takes readings more than a millisecond apart), so while data streams
-// faster than one chunk per interval, the chunks in between go unreported;
-// at lower rates every chunk is reported as before.
+// Under Wine every posted message, every turn of the window thread's message
+// loop and every repaint it causes costs round trips to the wineserver, the
+// same server that carries the batch's socket calls (and the repaints go on
+// to the X server). One message per 8 KiB chunk (over 130,000 for a 1 GiB
+// file) roughly halved the transfer rate, and even 200 a second left the
+// window thread a quarter of the process's time. A user sees no more than the
+// screen shows, so readings come at about the screen's pace: while data
+// streams faster than one chunk per interval, the chunks in between go
+// unreported; at lower rates every chunk is reported.
 #include <cstdint>
 
-constexpr int64_t PROGRESS_POST_INTERVAL_NS = 5'000'000;  // 5 ms: 200 readings a second at most
+constexpr int64_t PROGRESS_POST_INTERVAL_NS = 1'000'000'000 / 30;  // 30 readings a second at most
 
 struct ProgressPacer {
     bool started = false;    // a message was posted in this batch

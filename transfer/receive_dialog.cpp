@@ -1,28 +1,42 @@
 // The request window of an incoming batch: the sender's address, the offered
-// names, Yes and No. Built in code on the system class "STATIC" and run by a
-// loop of its own, so the rest of the program keeps working while it is open.
+// names with their sizes and the batch's total, Yes and No. Built in code on
+// the system class "STATIC" and run by a loop of its own, so the rest of the
+// program keeps working while it is open.
 #include "transfer/receive_dialog.h"
 
 #include "app/child_control.h"
 #include "app/progress.h"
 #include "app/shared_state.h"
 #include "app/texts.h"
+#include "transfer/size_text.h"
 
 namespace {
 
 constexpr char REQUEST_WINDOW_CLASS[] = "STATIC";
-constexpr DWORD REQUEST_WINDOW_STYLE = WS_VISIBLE | WS_CAPTION | WS_SYSMENU;
+// Made without WS_VISIBLE, which ShowWindow adds once the window procedure is
+// ours: shown at creation, the class "STATIC" would take the first erase of
+// the background, which it leaves unpainted (black under Wine).
+constexpr DWORD REQUEST_WINDOW_STYLE = WS_CAPTION | WS_SYSMENU;
 constexpr int REQUEST_WINDOW_WIDTH = 400;
 constexpr int REQUEST_WINDOW_HEIGHT = 300;
 constexpr int ID_OFFER_LIST = 1001;
+// The offered names are drawn by the window itself, each with its size at
+// the right; the list still holds the names alone, exactly as received.
+constexpr DWORD OFFER_LIST_STYLE = WS_BORDER | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS;
+constexpr int SIZE_COLUMN_GAP = 12;  // pixels between a name and its size
+constexpr int ITEM_TEXT_INSET = 2;
 
 constexpr int ANSWER_REFUSED = 0;
 constexpr int ANSWER_ACCEPTED = 1;
 
+// The sizes of the offer on show (one request window at a time).
+const std::vector<uint64_t>* s_offeredSizes = nullptr;
+
 uint64_t SumOfOfferedSizes()
 {
     uint64_t total = 0;
-    for (uint64_t size : g_acceptFileSizes) total += size;
+    if (s_offeredSizes != nullptr)
+        for (uint64_t size : *s_offeredSizes) total += size;
     return total;
 }
 
@@ -35,6 +49,56 @@ void Answer(HWND hDlg, int answer)
     if (answer == ANSWER_ACCEPTED) BeginTransferProgress(SumOfOfferedSizes());
     SetEvent(g_hAcceptEvent);
     DestroyWindow(hDlg);
+}
+
+// Rows as tall as the text of the list box's font (it has none set, so the
+// system font), as an ordinary list box makes them.
+void MeasureOfferRow(MEASUREITEMSTRUCT& item)
+{
+    const HDC screen = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(screen, GetStockObject(SYSTEM_FONT));
+    TEXTMETRICA metrics = {};
+    GetTextMetricsA(screen, &metrics);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    item.itemHeight = static_cast<UINT>(metrics.tmHeight);
+}
+
+std::string ListEntryText(HWND list, UINT index)
+{
+    const LRESULT length = SendMessageA(list, LB_GETTEXTLEN, index, 0);
+    if (length <= 0) return std::string();
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    const LRESULT copied = SendMessageA(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
+    return text;
+}
+
+// One offered file: its name as received at the left, cut at the size
+// column when too long, and its size at the right.
+void DrawOfferRow(const DRAWITEMSTRUCT& item)
+{
+    const HDC dc = item.hDC;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    FillRect(dc, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    if (item.itemID != static_cast<UINT>(-1)) {
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        RECT text = item.rcItem;
+        text.left += ITEM_TEXT_INSET;
+        text.right -= ITEM_TEXT_INSET;
+        if (s_offeredSizes != nullptr && item.itemID < s_offeredSizes->size()) {
+            const std::string size = FormatByteSize((*s_offeredSizes)[item.itemID]);
+            SIZE extent = {};
+            GetTextExtentPoint32A(dc, size.c_str(), static_cast<int>(size.size()), &extent);
+            DrawTextA(dc, size.c_str(), static_cast<int>(size.size()), &text,
+                      DT_RIGHT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+            text.right -= extent.cx + SIZE_COLUMN_GAP;
+        }
+        const std::string name = ListEntryText(item.hwndItem, item.itemID);
+        ExtTextOutA(dc, text.left, text.top, ETO_CLIPPED, &text, name.data(), static_cast<UINT>(name.size()), nullptr);
+    }
+    if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &item.rcItem);
 }
 
 // The window's own loop. It serves every window of the thread; keys for the
@@ -58,7 +122,8 @@ void RunRequestLoop(HWND hDlg)
 
 }  // namespace
 
-void ShowReceiveDialog(const char* senderIP, const std::vector<std::string>& files)
+void ShowReceiveDialog(const char* senderIP, const std::vector<std::string>& files,
+                       const std::vector<uint64_t>& sizes)
 {
     const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(g_hMainWnd, GWLP_HINSTANCE));
     const HWND hDlg = CreateWindowExA(WS_EX_DLGMODALFRAME, REQUEST_WINDOW_CLASS, TXT_RECEIVE_CAPTION,
@@ -72,15 +137,20 @@ void ShowReceiveDialog(const char* senderIP, const std::vector<std::string>& fil
         return;
     }
     SetWindowLongPtrA(hDlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ReceiveDlgProc));
+    s_offeredSizes = &sizes;
 
     std::string ip = senderIP;
     SendMessageA(hDlg, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(&ip));
 
+    uint64_t total = 0;
+    for (uint64_t size : sizes) total += size;
+    const std::string offerTotal = FormatOfferTotal(files.size(), total);
     const ControlSpec labels[] = {
         {"STATIC", TXT_LABEL_SENDER, 10, 10, 100, 20, 0, 0},
         {"STATIC", ip.c_str(), 110, 10, 200, 20, 0, 0},
         {"STATIC", TXT_LABEL_FILE_LIST, 10, 40, 100, 20, 0, 0},
-        {"LISTBOX", nullptr, 10, 60, 360, 150, WS_BORDER | WS_VSCROLL, ID_OFFER_LIST},
+        {"STATIC", offerTotal.c_str(), 110, 40, 260, 20, 0, 0},
+        {"LISTBOX", nullptr, 10, 60, 360, 150, OFFER_LIST_STYLE, ID_OFFER_LIST},
     };
     const ControlSpec buttons[] = {
         {"BUTTON", TXT_BTN_YES, 80, 230, 80, 30, 0, IDOK},
@@ -97,7 +167,9 @@ void ShowReceiveDialog(const char* senderIP, const std::vector<std::string>& fil
     for (const ControlSpec& child : buttons) CreateChildControl(hDlg, instance, child);
 
     EnableWindow(g_hMainWnd, FALSE);
+    ShowWindow(hDlg, SW_SHOW);
     RunRequestLoop(hDlg);
+    s_offeredSizes = nullptr;
     EnableWindow(g_hMainWnd, TRUE);
     SetForegroundWindow(g_hMainWnd);
 }
@@ -132,6 +204,18 @@ LRESULT CALLBACK ReceiveDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPara
         FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
         return 1;
     }
+    case WM_MEASUREITEM:
+        if (wParam == ID_OFFER_LIST) {
+            MeasureOfferRow(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+            return TRUE;
+        }
+        break;
+    case WM_DRAWITEM:
+        if (wParam == ID_OFFER_LIST) {
+            DrawOfferRow(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        }
+        break;
     default:
         break;
     }

@@ -6,13 +6,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 
 #include "app/progress.h"
+#include "app/progress_calc.h"
 #include "app/shared_state.h"
 #include "app/socket_util.h"
+#include "app/transfer_result.h"
+#include "transfer/partial_file.h"
 #include "transfer/progress_pacing.h"
 #include "transfer/receive_dialog.h"
 #include "transfer/received_name.h"
@@ -20,8 +22,6 @@
 
 namespace {
 
-constexpr char RECEIVED_FOLDER[] = "Received";
-constexpr char RECEIVED_FOLDER_PREFIX[] = "Received\\";
 constexpr int LISTEN_BACKLOG = 5;
 
 // A healthy sender never leaves the connection silent this long while the
@@ -29,7 +29,7 @@ constexpr int LISTEN_BACKLOG = 5;
 // as soon as its buffers drain (while the request is open the receiver does
 // not read, so the user may take as long as they like). A peer that stalls
 // longer counts as a broken connection, so it cannot hold every later batch.
-constexpr DWORD RECEIVE_TIMEOUT_MS = 30000;
+constexpr DWORD RECEIVE_TIMEOUT_MS = TRANSFER_SILENCE_TIMEOUT_S * 1000;
 
 // Repeats the receive until all `count` bytes have arrived; false when the
 // peer closes, the connection fails or it stays silent past the time-out.
@@ -56,56 +56,84 @@ void PublishOffer(const sockaddr_in& clientAddr, const std::vector<TransferFile>
     }
 }
 
-enum class FileOutcome { Complete, ConnectionEnded, WriteFailed };
+// The worker's own count of the accepted batch (the shared counters may be
+// reset meanwhile by an outgoing batch): it tells the last piece and how far
+// the batch got.
+struct IncomingProgress {
+    uint64_t total = 0;
+    uint64_t moved = 0;
+    ProgressPacer pacer;
+};
 
-// Receives one file's announced bytes into `out`, piece by piece as they
-// arrive, reporting progress paced as progress_pacing.h explains (the last
-// piece of the batch always).
-FileOutcome ReceiveFileData(SOCKET client, std::ofstream& out, uint64_t size, ProgressPacer& pacer, bool lastFile)
+void CountPiece(IncomingProgress& progress, uint64_t bytes)
+{
+    progress.moved += bytes;
+    const uint64_t moved = g_sentBytes += bytes;
+    if (ShouldPostProgress(progress.pacer, SteadyClockNs(), progress.moved == progress.total))
+        PostMessageA(g_hMainWnd, WM_TRANSFER_PROGRESS, static_cast<WPARAM>(g_totalBytes.load()),
+                     static_cast<LPARAM>(moved));
+}
+
+// Why a receive gave nothing: the sender's silence past the time-out, or a
+// connection that closed or failed.
+TransferEnd ReceiveFailure() { return WSAGetLastError() == WSAETIMEDOUT ? TransferEnd::SenderSilent : TransferEnd::ConnectionBroken; }
+
+// Receives one file's announced bytes into `file`, piece by piece as they
+// arrive. Complete, or why it stopped.
+TransferEnd ReceiveFileData(SOCKET client, PartialFile& file, uint64_t size, IncomingProgress& progress)
 {
     char buffer[BUF_SIZE];
     uint64_t remaining = size;
     while (remaining != 0) {
         const int toRead = static_cast<int>(std::min<uint64_t>(BUF_SIZE, remaining));
         const int received = recv(client, buffer, toRead, 0);
-        if (received <= 0) return FileOutcome::ConnectionEnded;
-        out.write(buffer, received);
+        if (received == 0) return TransferEnd::ConnectionBroken;
+        if (received < 0) return ReceiveFailure();
+        if (!WritePartialFile(file, buffer, static_cast<size_t>(received))) return TransferEnd::WriteFailed;
         remaining -= static_cast<uint64_t>(received);
-        const uint64_t moved = g_sentBytes += static_cast<uint64_t>(received);
-        if (ShouldPostProgress(pacer, SteadyClockNs(), lastFile && remaining == 0))
-            PostMessageA(g_hMainWnd, WM_TRANSFER_PROGRESS, static_cast<WPARAM>(g_totalBytes.load()),
-                         static_cast<LPARAM>(moved));
-        if (!out) return FileOutcome::WriteFailed;
+        CountPiece(progress, static_cast<uint64_t>(received));
     }
-    return FileOutcome::Complete;
+    return TransferEnd::Complete;
 }
 
-// Stores the files of the pending offer, in order. Stops at a name that
-// cannot be stored and at a file that cannot be written; once the connection
-// has ended, the remaining files are created empty without waiting on it again.
-void ReceiveOfferedFiles(SOCKET client)
+// Receives file `index` of the pending offer and puts it in place. Complete,
+// or why the batch stops here: the file then leaves nothing behind, and an
+// older file of its name stays as it was.
+TransferEnd ReceiveOneFile(SOCKET client, size_t index, BatchStore& batch, IncomingProgress& progress,
+                           TransferResult& result)
 {
-    bool connectionOpen = true;
-    ProgressPacer pacer;
-    for (size_t i = 0; i < g_acceptFileNames.size(); ++i) {
-        const std::optional<std::string> name = ReceivedFileName(g_acceptFileNames[i]);
-        if (!name) return;
-        const std::string path = RECEIVED_FOLDER_PREFIX + *name;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out.is_open()) return;
-
-        FileOutcome outcome = FileOutcome::ConnectionEnded;
-        if (connectionOpen)
-            outcome = ReceiveFileData(client, out, g_acceptFileSizes[i], pacer, i + 1 == g_acceptFileNames.size());
-        out.close();
-        if (outcome == FileOutcome::WriteFailed || out.fail()) {
-            // A file that could not be written whole (disk full) must not be
-            // left looking like a received one; the batch ends here.
-            DeleteFileA(path.c_str());
-            return;
-        }
-        if (outcome == FileOutcome::ConnectionEnded) connectionOpen = false;
+    const std::optional<std::string> name = ReceivedFileName(g_acceptFileNames[index]);
+    if (!name) return TransferEnd::NameUnstorable;
+    PartialFile file;
+    if (!CreatePartialFile(batch, file)) return TransferEnd::WriteFailed;
+    const TransferEnd received = ReceiveFileData(client, file, g_acceptFileSizes[index], progress);
+    if (received != TransferEnd::Complete) {
+        DiscardPartialFile(file);
+        return received;
     }
+    const Placement placement = PlacePartialFile(file, *name, batch);
+    if (placement == Placement::Failed) return TransferEnd::WriteFailed;
+    ++result.filesArrived;
+    if (placement == Placement::Renumbered) ++result.filesRenumbered;
+    return TransferEnd::Complete;
+}
+
+// Stores the files of the pending offer, in order, each under its final name
+// only once it is complete. Stops at the first file that cannot be stored
+// whole; no later file is touched, and the files before it stay.
+TransferResult ReceiveOfferedFiles(SOCKET client)
+{
+    TransferResult result;
+    result.side = TransferSide::Receiving;
+    result.filesInBatch = static_cast<uint32_t>(g_acceptFileNames.size());
+    IncomingProgress progress;
+    for (uint64_t size : g_acceptFileSizes) progress.total += size;
+    BatchStore batch(g_acceptFileNames);
+
+    for (size_t i = 0; i < g_acceptFileNames.size() && result.end == TransferEnd::Complete; ++i)
+        result.end = ReceiveOneFile(client, i, batch, progress, result);
+    result.barPosition = progress.total == 0 ? 0 : ProgressPosition(progress.total, progress.moved);
+    return result;
 }
 
 // Hands the offer to the window thread and waits for the user's answer.
@@ -128,18 +156,20 @@ void ServeConnection(SOCKET client, const sockaddr_in& clientAddr)
     const std::optional<std::vector<TransferFile>> offer =
         ParseTransferHeader([client](char* dest, size_t count) { return ReceiveExactly(client, dest, count); });
     if (!offer) {
-        closesocket(client);
+        CloseAbortively(client);
         return;
     }
     PublishOffer(clientAddr, *offer);
     if (!AskUser(client)) {
-        closesocket(client);
+        CloseAbortively(client);
         return;
     }
     if (g_acceptResult == 1) {
         DoReceiveFiles(client);
     } else {
-        closesocket(client);
+        // A refusal resets the connection, so the sender learns it at once,
+        // even when all it sent fitted in the buffers and nothing is pending.
+        CloseAbortively(client);
     }
     ResetEvent(g_hAcceptEvent);
 }
@@ -200,15 +230,21 @@ void StartTCPServer()
 void DoReceiveFiles(SOCKET client)
 {
     CreateDirectoryA(RECEIVED_FOLDER, nullptr);
-    ReceiveOfferedFiles(client);
-    closesocket(client);
-    PostTransferDone();
+    const TransferResult result = ReceiveOfferedFiles(client);
+    // An orderly close tells the sender that every file arrived and is in
+    // place; anything short of that resets the connection instead.
+    if (result.end == TransferEnd::Complete) {
+        closesocket(client);
+    } else {
+        CloseAbortively(client);
+    }
+    PostTransferDone(result);
 }
 
 void OnAcceptRequest(WPARAM, LPARAM lParam)
 {
     char* ip = reinterpret_cast<char*>(lParam);
     const std::string sender = ip;
-    ShowReceiveDialog(sender.c_str(), g_acceptFileNames);
+    ShowReceiveDialog(sender.c_str(), g_acceptFileNames, g_acceptFileSizes);
     free(ip);
 }

@@ -70,3 +70,12 @@ std::optional<std::string> ReceivedFileName(const std::string& announced)
     if (IsDeviceName(name)) return std::nullopt;
     return name;
 }
+
+std::string NumberedName(const std::string& name, unsigned number)
+{
+    // The extension starts at the last dot, unless that dot opens the name.
+    // A dot byte is never the second byte of a double-byte character.
+    const size_t dot = name.rfind('.');
+    const size_t stemEnd = (dot == std::string::npos || dot == 0) ? name.size() : dot;
+    return name.substr(0, stemEnd) + " (" + std::to_string(number) + ")" + name.substr(stemEnd);
+}

@@ -16,3 +16,10 @@
 // names (< > " | ? * and control characters) or ends in a dot or a blank.
 // Such a name is treated as one that cannot be opened in the Received folder.
 std::optional<std::string> ReceivedFileName(const std::string& announced);
+
+// The name under which a later file of a batch is kept when an earlier file
+// of the same batch already took `name`: the number before the extension, as
+// Windows names copies ("report.txt", 2 -> "report (2).txt"; "README", 3 ->
+// "README (3)"; ".profile", 2 -> ".profile (2)").
+std::string NumberedName(const std::string& name, unsigned number);
+

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -18,9 +17,11 @@
 #include "app/file_list.h"
 #include "app/ipv4_address.h"
 #include "app/progress.h"
+#include "app/progress_calc.h"
 #include "app/shared_state.h"
 #include "app/socket_util.h"
 #include "app/texts.h"
+#include "app/transfer_result.h"
 #include "transfer/progress_pacing.h"
 #include "transfer/transfer_header.h"
 
@@ -137,23 +138,44 @@ unsigned __stdcall SendWorkerThread(void* param)
     return 0;
 }
 
-void SendHeader(SOCKET client, const std::vector<std::string>& filePaths, const std::vector<uint64_t>& fileSizes)
-{
-    std::vector<TransferFile> files;
-    files.reserve(filePaths.size());
-    for (size_t i = 0; i < filePaths.size(); ++i) files.push_back(TransferFile{BareName(filePaths[i]), fileSizes[i]});
-    // Each piece with a send of its own; the result is not looked at: a
-    // refused or broken connection still runs the batch to its end.
-    for (const std::string& piece : BuildTransferHeader(files)) SendAll(client, piece.data(), piece.size());
-}
+// A receiver whose user has not accepted reads nothing past the header, so
+// until then the connection takes only what the buffers on both computers
+// hold: a few MiB (Linux grows them to 4 and 6 MiB at most, Windows' tuned
+// receive window to 16 MiB). A reset before more than this has gone out is
+// taken for a refusal; after it, the receiver was reading and the
+// connection broke.
+constexpr uint64_t UNREAD_BUFFERS_BOUND = 32ull << 20;
+// A send that waited this long for room and then went through waited for the
+// receiving user's Yes: the receiver has been reading since, and a reset
+// after it is a broken connection, however little had gone out.
+constexpr ULONGLONG ANSWER_WAIT_MS = 1000;
 
 // The worker's own count of the batch, beside the shared counters (which an
-// incoming batch may reset meanwhile): it tells the batch's last chunk.
+// incoming batch may reset meanwhile): it tells the batch's last chunk, how
+// far it got, and whether the receiver must have been reading.
 struct BatchProgress {
     uint64_t total = 0;
     uint64_t sent = 0;
     ProgressPacer pacer;
+    int sendError = 0;  // why the send that ended the batch failed; 0 when shutdown ended it
+    bool receiverReading = false;  // data went through after a wait for the receiving user's answer
 };
+
+bool SendHeader(SOCKET client, const std::vector<std::string>& filePaths, const std::vector<uint64_t>& fileSizes,
+                BatchProgress& progress)
+{
+    std::vector<TransferFile> files;
+    files.reserve(filePaths.size());
+    for (size_t i = 0; i < filePaths.size(); ++i) files.push_back(TransferFile{BareName(filePaths[i]), fileSizes[i]});
+    // Each piece with a send of its own.
+    for (const std::string& piece : BuildTransferHeader(files)) {
+        if (!SendAll(client, piece.data(), piece.size())) {
+            progress.sendError = WSAGetLastError();
+            return false;
+        }
+    }
+    return true;
+}
 
 // Counts a chunk that went out and reports it to the window, paced (see
 // progress_pacing.h). A message that cannot be posted is simply skipped: the
@@ -167,27 +189,75 @@ void CountChunk(BatchProgress& progress, uint64_t bytes)
                  static_cast<LPARAM>(sentBytes));
 }
 
-// Sends exactly `announced` bytes for one file, in chunks of at most BUF_SIZE,
-// or fewer only when the program is shutting down. The receiver divides the
-// stream by the announced sizes alone, so bytes that the file no longer gives
-// (it shrank, or no longer opens) go out as zeros: otherwise the receiver
-// would take the following files' bytes as the rest of this one.
-void SendFileData(SOCKET client, const std::string& path, uint64_t announced, char (&buf)[BUF_SIZE],
+// Sends exactly `announced` bytes for one file, in chunks of at most BUF_SIZE.
+// The receiver divides the stream by the announced sizes alone, so bytes that
+// the file no longer gives (it shrank, or no longer opens) go out as zeros:
+// otherwise the receiver would take the following files' bytes as the rest of
+// this one. False as soon as a send fails (nothing more is read for a
+// connection that is gone) or the program is shutting down.
+bool SendFileData(SOCKET client, const std::string& path, uint64_t announced, char (&buf)[BUF_SIZE],
                   BatchProgress& progress)
 {
-    std::ifstream in(path, std::ios::in | std::ios::binary);
+    // Shared as the C runtime's streams share: another program may have the
+    // file open, also for writing.
+    const HANDLE in = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    bool readable = in != INVALID_HANDLE_VALUE;
+    bool sent = true;
     uint64_t remaining = announced;
-    while (remaining != 0 && g_bRunning) {
-        const int toRead = static_cast<int>(std::min<uint64_t>(BUF_SIZE, remaining));
-        int bytes = 0;
-        if (in) {
-            in.read(buf, toRead);
-            bytes = static_cast<int>(in.gcount());
+    while (remaining != 0 && sent) {
+        if (!g_bRunning) {
+            sent = false;
+            break;
         }
-        if (bytes < toRead) std::memset(buf + bytes, 0, static_cast<size_t>(toRead - bytes));
-        SendAll(client, buf, static_cast<size_t>(toRead));
-        remaining -= static_cast<uint64_t>(toRead);
-        CountChunk(progress, static_cast<uint64_t>(toRead));
+        const DWORD toRead = static_cast<DWORD>(std::min<uint64_t>(BUF_SIZE, remaining));
+        DWORD bytes = 0;
+        if (readable && !ReadFile(in, buf, toRead, &bytes, nullptr)) readable = false;
+        if (bytes < toRead) std::memset(buf + bytes, 0, toRead - bytes);
+        const ULONGLONG before = GetTickCount64();
+        if (!SendAll(client, buf, toRead)) {
+            progress.sendError = WSAGetLastError();
+            sent = false;
+            break;
+        }
+        if (GetTickCount64() - before >= ANSWER_WAIT_MS) progress.receiverReading = true;
+        remaining -= toRead;
+        CountChunk(progress, toRead);
+    }
+    if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+    return sent;
+}
+
+// What a failed send or receive on the connection means for the batch. A
+// reset from the receiver (Wine reports a send after one as a shut-down
+// connection) is a refusal while the receiver cannot have read any data yet;
+// anything else is a broken connection.
+TransferEnd ConnectionFailure(int error, const BatchProgress& progress)
+{
+    const bool resetByReceiver = error == WSAECONNRESET || error == WSAESHUTDOWN;
+    const bool receiverMayNotHaveRead = !progress.receiverReading && progress.sent <= UNREAD_BUFFERS_BOUND;
+    return resetByReceiver && receiverMayNotHaveRead ? TransferEnd::Refused : TransferEnd::ConnectionBroken;
+}
+
+// After the last byte: says so (half-close) and waits, bounded, for the
+// receiver to close. It closes in order only once every file is stored, and
+// resets the connection when it refused or failed.
+TransferEnd AwaitReceiverClose(SOCKET client, const BatchProgress& progress)
+{
+    if (shutdown(client, SD_SEND) == SOCKET_ERROR) return ConnectionFailure(WSAGetLastError(), progress);
+    const ULONGLONG deadline = GetTickCount64() + TRANSFER_SILENCE_TIMEOUT_S * 1000ull;
+    char ignored[256];
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return TransferEnd::NoConfirmation;
+        SetSocketTimeout(client, SO_RCVTIMEO, static_cast<DWORD>(deadline - now));
+        const int received = recv(client, ignored, sizeof ignored, 0);
+        if (received == 0) return TransferEnd::Complete;
+        if (received < 0) {
+            const int error = WSAGetLastError();
+            return error == WSAETIMEDOUT ? TransferEnd::NoConfirmation : ConnectionFailure(error, progress);
+        }
+        // A receiver never writes; whatever one does is not looked at.
     }
 }
 
@@ -199,8 +269,8 @@ bool StartSendWorker(std::unique_ptr<OutgoingBatch>& batch)
     s_outgoingBatchRunning = true;
     g_bTransferring = true;
     EnableWindow(g_hBtnSend, FALSE);
-    // _beginthreadex rather than CreateThread: the worker uses the C runtime
-    // (file streams), which sets itself up for threads started this way.
+    // _beginthreadex rather than CreateThread: the worker uses the C runtime,
+    // which sets itself up for threads started this way.
     const HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, SendWorkerThread, batch.get(), 0, nullptr));
     if (thread == nullptr) {
         s_outgoingBatchRunning = false;
@@ -293,12 +363,27 @@ LRESULT OnSendConnectResult(WPARAM connected, LPARAM totalSize)
 
 void SendFilesWorker(SOCKET client, std::vector<std::string> filePaths, std::vector<uint64_t> fileSizes)
 {
-    SendHeader(client, filePaths, fileSizes);
     BatchProgress progress;
     for (const uint64_t size : fileSizes) progress.total += size;
     char buf[BUF_SIZE];
-    for (size_t i = 0; i < filePaths.size(); ++i) SendFileData(client, filePaths[i], fileSizes[i], buf, progress);
-    closesocket(client);
+    bool allSent = SendHeader(client, filePaths, fileSizes, progress);
+    for (size_t i = 0; allSent && i < filePaths.size(); ++i)
+        allSent = SendFileData(client, filePaths[i], fileSizes[i], buf, progress);
+    const TransferEnd end = allSent ? AwaitReceiverClose(client, progress) : ConnectionFailure(progress.sendError, progress);
+
+    if (end == TransferEnd::Complete) {
+        closesocket(client);
+    } else {
+        // A receiver still waiting on this connection learns at once that
+        // the batch is off.
+        CloseAbortively(client);
+    }
     s_outgoingBatchRunning = false;
-    PostTransferDone();
+
+    TransferResult result;
+    result.side = TransferSide::Sending;
+    result.end = end;
+    result.filesInBatch = static_cast<uint32_t>(filePaths.size());
+    result.barPosition = progress.total == 0 ? 0 : ProgressPosition(progress.total, progress.sent);
+    PostTransferDone(result);
 }

@@ -1,13 +1,26 @@
-// The baseline of the transfer benchmark: a bare Winsock loop that moves a
-// number of bytes over one TCP connection in chunks of BUF_SIZE, the chunk
-// size of the program's own data path, with nothing else around it (or, with
-// a file named, reading or writing that file as the program does).
+// The baselines of the transfer benchmark: bare Winsock loops that move data
+// over one TCP connection in chunks of BUF_SIZE, the chunk size of the
+// program's own data path, with nothing else around each chunk.
 //
-//   rawsock recv PORT [OUT_FILE]          accept one connection, read to its end
-//   rawsock send ADDRESS PORT BYTES [IN_FILE]
+//   rawsock recv PORT [OUT_FILE]
+//       accepts one connection and reads it to its end, into memory or into
+//       OUT_FILE (a receive of up to BUF_SIZE bytes, then a write of them);
+//       then closes. Prints the seconds from its first to its last byte.
+//   rawsock send ADDRESS PORT BYTES [IN_FILE] [--batch NAME] [--go FLAG_FILE]
+//   rawsock send ADDRESS PORT --list LIST_FILE [--batch] [--go FLAG_FILE]
+//       sends BYTES from memory or from IN_FILE (a read of BUF_SIZE bytes,
+//       then a send of them), or each file named in LIST_FILE (one path a
+//       line) in turn. With --batch a transfer header goes first (one file
+//       NAME, or the files of the list under their bare names), so that a
+//       copy of the program takes it as a batch; with --go the data waits
+//       until FLAG_FILE exists (the receiving user's Yes). After the data it
+//       half-closes and waits for the receiver to close. Prints the seconds
+//       from its first data byte to the receiver's close.
+//   rawsock create FOLDER COUNT SIZE
+//       creates COUNT files of SIZE bytes in FOLDER (create, write in
+//       BUF_SIZE pieces, close): the floor of storing a batch of small files.
 //
-// Each side prints one JSON line: the bytes it moved and the seconds from
-// its first to its last byte.
+// Each prints one JSON line: the bytes it moved and the seconds.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -16,14 +29,33 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "app/bare_name.h"
 #include "app/constants.h"
+#include "transfer/transfer_header.h"
 
 namespace {
 
-double SecondsSince(std::chrono::steady_clock::time_point start)
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+void PrintResult(unsigned long long bytes, double seconds)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("{\"bytes\":%llu,\"seconds\":%.6f}\n", bytes, seconds);
+}
+
+bool SendAllBytes(SOCKET s, const char* data, size_t length)
+{
+    while (length > 0) {
+        const int sent = send(s, data, static_cast<int>(length), 0);
+        if (sent <= 0) return false;
+        data += sent;
+        length -= static_cast<size_t>(sent);
+    }
+    return true;
 }
 
 int Receive(unsigned short port, const char* outPath)
@@ -44,25 +76,63 @@ int Receive(unsigned short port, const char* outPath)
     closesocket(listening);
     if (client == INVALID_SOCKET) return 1;
 
-    std::ofstream out;
-    if (outPath != nullptr) out.open(outPath, std::ios::out | std::ios::binary | std::ios::trunc);
+    HANDLE out = INVALID_HANDLE_VALUE;
+    if (outPath != nullptr)
+        out = CreateFileA(outPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     char buf[BUF_SIZE];
     unsigned long long total = 0;
-    std::chrono::steady_clock::time_point first;
+    Clock::time_point first;
     for (;;) {
         const int got = recv(client, buf, BUF_SIZE, 0);
         if (got <= 0) break;
-        if (total == 0) first = std::chrono::steady_clock::now();
-        if (out.is_open()) out.write(buf, got);
+        if (total == 0) first = Clock::now();
+        DWORD written = 0;
+        if (out != INVALID_HANDLE_VALUE) WriteFile(out, buf, static_cast<DWORD>(got), &written, nullptr);
         total += static_cast<unsigned long long>(got);
     }
     const double seconds = total ? SecondsSince(first) : 0.0;
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
     closesocket(client);
-    std::printf("{\"bytes\":%llu,\"seconds\":%.6f}\n", total, seconds);
+    PrintResult(total, seconds);
     return 0;
 }
 
-int Send(const char* host, unsigned short port, unsigned long long bytes, const char* inPath)
+struct Source {
+    std::vector<std::string> paths;  // empty: BYTES from memory
+    std::vector<uint64_t> sizes;
+    std::string inPath;
+    std::string batchName;
+    bool batch = false;
+    std::string goFlag;
+};
+
+uint64_t FileSize(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// Sends `bytes` read from `file` (or from memory when it is invalid).
+bool SendData(SOCKET s, HANDLE file, uint64_t bytes, char (&buf)[BUF_SIZE])
+{
+    while (bytes != 0) {
+        const DWORD chunk = static_cast<DWORD>(bytes < BUF_SIZE ? bytes : BUF_SIZE);
+        DWORD got = chunk;
+        if (file != INVALID_HANDLE_VALUE && !ReadFile(file, buf, chunk, &got, nullptr)) return false;
+        if (got == 0 || !SendAllBytes(s, buf, got)) return false;
+        bytes -= got;
+    }
+    return true;
+}
+
+HANDLE OpenForReading(const std::string& path)
+{
+    return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+int Send(const char* host, unsigned short port, const Source& source)
 {
     const SOCKET client = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in target = {};
@@ -73,21 +143,100 @@ int Send(const char* host, unsigned short port, unsigned long long bytes, const 
         std::fprintf(stderr, "cannot connect to %s:%u\n", host, port);
         return 1;
     }
-    std::ifstream in;
-    if (inPath != nullptr) in.open(inPath, std::ios::in | std::ios::binary);
+    if (source.batch) {
+        std::vector<TransferFile> files;
+        if (source.paths.empty()) files.push_back(TransferFile{source.batchName, source.sizes[0]});
+        for (size_t i = 0; i < source.paths.size(); ++i)
+            files.push_back(TransferFile{BareName(source.paths[i]), source.sizes[i]});
+        for (const std::string& piece : BuildTransferHeader(files)) SendAllBytes(client, piece.data(), piece.size());
+    }
+    while (!source.goFlag.empty() && GetFileAttributesA(source.goFlag.c_str()) == INVALID_FILE_ATTRIBUTES) Sleep(5);
+
     char buf[BUF_SIZE];
     std::memset(buf, 'x', sizeof buf);
-    const auto start = std::chrono::steady_clock::now();
-    unsigned long long remaining = bytes;
-    while (remaining != 0) {
-        const int chunk = static_cast<int>(remaining < BUF_SIZE ? remaining : BUF_SIZE);
-        if (in.is_open()) in.read(buf, chunk);
-        if (send(client, buf, chunk, 0) != chunk) break;
-        remaining -= static_cast<unsigned long long>(chunk);
+    unsigned long long total = 0;
+    bool ok = true;
+    const auto start = Clock::now();
+    if (source.paths.empty()) {
+        const HANDLE in = source.inPath.empty() ? INVALID_HANDLE_VALUE : OpenForReading(source.inPath);
+        ok = SendData(client, in, source.sizes[0], buf);
+        if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+        total = source.sizes[0];
+    } else {
+        for (size_t i = 0; ok && i < source.paths.size(); ++i) {
+            const HANDLE in = OpenForReading(source.paths[i]);
+            ok = in != INVALID_HANDLE_VALUE && SendData(client, in, source.sizes[i], buf);
+            if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+            total += source.sizes[i];
+        }
     }
+    // Delivered once the receiver has taken everything and closed.
+    shutdown(client, SD_SEND);
+    while (ok && recv(client, buf, sizeof buf, 0) > 0) {
+    }
+    const double seconds = SecondsSince(start);
     closesocket(client);
-    std::printf("{\"bytes\":%llu,\"seconds\":%.6f}\n", bytes - remaining, SecondsSince(start));
-    return remaining == 0 ? 0 : 1;
+    PrintResult(ok ? total : 0, seconds);
+    return ok ? 0 : 1;
+}
+
+int Create(const std::string& folder, unsigned count, unsigned size)
+{
+    CreateDirectoryA(folder.c_str(), nullptr);
+    char buf[BUF_SIZE];
+    std::memset(buf, 'x', sizeof buf);
+    const auto start = Clock::now();
+    for (unsigned i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "\\f%05u.bin", i);
+        const HANDLE file =
+            CreateFileA((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return 1;
+        for (unsigned left = size; left > 0;) {
+            const DWORD piece = left < BUF_SIZE ? left : BUF_SIZE;
+            DWORD written = 0;
+            WriteFile(file, buf, piece, &written, nullptr);
+            left -= piece;
+        }
+        CloseHandle(file);
+    }
+    PrintResult(static_cast<unsigned long long>(count) * size, SecondsSince(start));
+    return 0;
+}
+
+std::vector<std::string> ReadLines(const char* path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+int SendCommand(int argc, char** argv)
+{
+    Source source;
+    int i = 4;
+    if (std::strcmp(argv[4], "--list") == 0 && argc > 5) {
+        source.paths = ReadLines(argv[5]);
+        for (const std::string& path : source.paths) source.sizes.push_back(FileSize(path));
+        i = 6;
+    } else {
+        source.sizes.push_back(std::strtoull(argv[4], nullptr, 10));
+        i = 5;
+        if (i < argc && argv[i][0] != '-') source.inPath = argv[i++];
+    }
+    for (; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--batch") == 0) {
+            source.batch = true;
+            if (source.paths.empty() && i + 1 < argc) source.batchName = argv[++i];
+        } else if (std::strcmp(argv[i], "--go") == 0 && i + 1 < argc) {
+            source.goFlag = argv[++i];
+        }
+    }
+    return Send(argv[2], static_cast<unsigned short>(std::atoi(argv[3])), source);
 }
 
 }  // namespace
@@ -100,10 +249,11 @@ int main(int argc, char** argv)
     if (argc >= 3 && std::strcmp(argv[1], "recv") == 0) {
         result = Receive(static_cast<unsigned short>(std::atoi(argv[2])), argc > 3 ? argv[3] : nullptr);
     } else if (argc >= 5 && std::strcmp(argv[1], "send") == 0) {
-        result = Send(argv[2], static_cast<unsigned short>(std::atoi(argv[3])), std::strtoull(argv[4], nullptr, 10),
-                      argc > 5 ? argv[5] : nullptr);
+        result = SendCommand(argc, argv);
+    } else if (argc >= 5 && std::strcmp(argv[1], "create") == 0) {
+        result = Create(argv[2], static_cast<unsigned>(std::atoi(argv[3])), static_cast<unsigned>(std::atoi(argv[4])));
     } else {
-        std::fprintf(stderr, "usage: rawsock recv PORT [OUT_FILE] | rawsock send ADDRESS PORT BYTES [IN_FILE]\n");
+        std::fprintf(stderr, "usage: see the comment at the top of rawsock.cpp\n");
     }
     WSACleanup();
     return result;

@@ -1,23 +1,41 @@
 #!/usr/bin/env python3
 """Transfer benchmarks: figures only, nothing asserted.
 
-Between two hosts of a test network, under the same Wine, in one run:
-  1. 1 GiB through a bare Winsock loop in 8192-byte chunks (rawsock.exe),
-     memory to memory, and file to file;
-  2. one 1 GiB file sent by the program to a second copy of it, as a ratio
-     to the bare loop. The program's time is that from the first to the last
-     byte landing in the receiver's file (the bare loop's is its own first to
-     last byte); the time from the receiving user's Yes to the completion
-     message is shown beside it;
-  3. 10,000 files of 4 KiB in one batch: total time, and bytes/s as a ratio
-     to the 1 GiB case;
-  4. peak memory (VmHWM) of both programs, and of each host's wineserver,
-     which holds their message queues, with a 1 GiB and a 100 MiB file.
+Between two hosts of a test network, under the same Wine, in one run, each
+end of the program against a bare Winsock loop doing the same work in the
+same 8192-byte chunks (rawsock.exe), medians of --repeat runs:
 
-  FT_BUILD_DIR=build/win python3 bench/transfer/run_bench.py [--repeat N] [--skip-many]
+  send     1 GiB from a file to a bare sink that reads into memory: the bare
+           loop from memory and from the file (read a chunk, send it), and
+           the program's sending side; times are the sink's, first to last
+           byte; the program's as a ratio to the bare loop from the file.
+  receive  1 GiB from a bare source that sends from memory: into a bare loop
+           to memory and to a file (receive up to a chunk, write it), and
+           into the program's receiving side (the source speaks the transfer
+           header, the request is accepted, then the data starts); times are
+           the source's, first data byte to the receiver's close; the
+           program's as a ratio to the bare loop to the file.
+  many     10,000 files of 4 KiB: the program's sending side against the
+           bare loop over the same files, the program's receiving side
+           against a bare create-and-write loop of as many files in one
+           folder (the floor of storing them), and the time from the batch's
+           header to the request window listing 10,000 names.
+  e2e      one copy sending 1 GiB to another: first to last byte landing in
+           the receiver's folder, the Yes to each side's completion, and how
+           much later the sender completes than the receiver; a 1 GiB batch
+           refused, from the No to the sender's box; peak memory (VmHWM) of
+           both copies and both wineservers.
 
-Uses the Wine environment of FT_TESTENV_DIR when one is running there, and
-otherwise starts one of its own (and stops it at the end).
+  FT_BUILD_DIR=build/win python3 bench/transfer/run_bench.py [--repeat N] [--size MIB]
+      [--only send,receive,many,e2e] [--exe PATH]...
+
+--size replaces the 1 GiB of the send, receive and e2e sections (quicker
+runs, more of them, on a busy machine).
+
+With --exe given more than once, the program figures are taken for each
+build in turn, in the same run (to compare a change with the build before
+it). Uses the Wine environment of FT_TESTENV_DIR when one is running there,
+and otherwise starts one of its own (and stops it at the end).
 """
 import argparse
 import json
@@ -39,66 +57,72 @@ sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "transfer", "send"))
 
 from bench_env import WINE_ENV, own_wine_env  # noqa: E402
 RAWSOCK = os.path.join(BUILD_DIR, "rawsock.exe")
-RAW_PORT = 9000
+TRANSFER_PORT = 8888
 GIB = 1 << 30
 MIB = 1 << 20
 MANY_FILES = 10000
 MANY_SIZE = 4096
-REQUEST_LIST_ID = 1001
-
+RUN_TIMEOUT = 1800
 
 STARTED_ENV = own_wine_env(BUILD_DIR)
 
 import ftharness as h  # noqa: E402  (reads FT_TESTENV_DIR when imported)
 from testnet import TestNet  # noqa: E402
-from send_support import add_target, box_texts, wait_for, write_big_file  # noqa: E402
+from send_support import add_target, box_texts, request_window, wait_for, write_big_file  # noqa: E402
 
 
 def mb_per_s(nbytes, seconds):
     return nbytes / seconds / MIB if seconds > 0 else float("nan")
 
 
-def best(values):
-    return min(values) if values else float("nan")
+def median(values):
+    values = sorted(v for v in values if v == v)
+    if not values:
+        return float("nan")
+    middle = len(values) // 2
+    return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
 
 
-# --- the bare Winsock loop ----------------------------------------------------------
-
-def raw_loop(sender, receiver, size, folder, with_files):
-    out_log = os.path.join(folder, "raw-recv-%d.json" % time.monotonic_ns())
-    recv_args = ["wine", RAWSOCK, "recv", RAW_PORT]
-    send_args = ["wine", RAWSOCK, "send", receiver.address, RAW_PORT, size]
-    target = os.path.join(folder, "raw-out.bin")
-    if with_files:
-        recv_args.append(receiver.winpath(target))
-        send_args.append(sender.winpath(os.path.join(folder, "big-%d.bin" % size)))
-    with open(out_log, "wb") as log:
-        proc = receiver.popen([str(a) for a in recv_args], stdout=log, stderr=subprocess.DEVNULL,
-                              stdin=subprocess.DEVNULL)
-    wait_for(lambda: os.path.exists(out_log) and b"listening" in open(out_log, "rb").read(), 30, "rawsock to listen")
-    sent = sender.run([str(a) for a in send_args], timeout=600)
-    proc.wait(timeout=600)
-    with open(out_log) as f:
-        got = json.loads(f.read().strip().splitlines()[-1])
-    if os.path.exists(target):
-        os.remove(target)
-    send_result = json.loads(sent.stdout.decode().strip().splitlines()[-1])
-    assert got["bytes"] == size, got
-    return max(got["seconds"], send_result["seconds"])
+def runs_text(values):
+    return ", ".join("%.2f" % v for v in values)
 
 
-# --- the program ---------------------------------------------------------------------
+def line(label, seconds, nbytes=None, runs=None):
+    rate = "  %7.1f MB/s" % mb_per_s(nbytes, seconds) if nbytes else ""
+    print("  %-52s %8.2f s%s%s" % (label, seconds, rate, "   (runs: %s)" % runs_text(runs) if runs else ""))
 
-def program_pid(host):
-    """The Linux pid of FileTransfer.exe on a host: of the processes whose
-    command line names it (the launchers that enter the host's namespaces
-    too), the one that holds the most memory."""
+
+# --- processes on the hosts ---------------------------------------------------------
+
+def json_result(path):
+    with open(path) as f:
+        return json.loads(f.read().strip().splitlines()[-1])
+
+
+def start_rawsock(host, folder, args):
+    """rawsock on a host; returns (process, path of its output)."""
+    out = os.path.join(folder, "rawsock-%d.json" % time.monotonic_ns())
+    with open(out, "wb") as log:
+        proc = host.popen(["wine", RAWSOCK] + [str(a) for a in args], stdout=log, stderr=subprocess.DEVNULL,
+                          stdin=subprocess.DEVNULL)
+    return proc, out
+
+
+def start_sink(host, folder, out_file=None):
+    proc, out = start_rawsock(host, folder, ["recv", TRANSFER_PORT] + ([host.winpath(out_file)] if out_file else []))
+    wait_for(lambda: os.path.exists(out) and b"listening" in open(out, "rb").read(), 60, "rawsock to listen")
+    return proc, out
+
+
+def process_pid(host, name):
+    """The Linux pid of a Windows program on a host: of the processes whose
+    command line names it (the launchers too), the one holding most memory."""
     out = subprocess.run(["ip", "netns", "pids", host.netns], capture_output=True, text=True).stdout
     found = []
     for pid in out.split():
         try:
             with open("/proc/%s/cmdline" % pid, "rb") as f:
-                if b"FileTransfer.exe" in f.read():
+                if name.encode() in f.read():
                     found.append(int(pid))
         except OSError:
             continue
@@ -122,29 +146,145 @@ def peak_memory_mib(pid):
         return float("nan")
     try:
         with open("/proc/%d/status" % pid) as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1]) / 1024
+            for entry in f:
+                if entry.startswith("VmHWM:"):
+                    return int(entry.split()[1]) / 1024
     except OSError:
         pass
     return float("nan")
 
 
-class SizeWatch(threading.Thread):
-    """Notes when a growing file first has data and when it reaches its size."""
+def start_copy(host, exe):
+    return h.App(host, cwd=tempfile.mkdtemp(prefix="app-", dir=host.dir), exe=exe)
 
-    def __init__(self, path, size):
+
+def stop_copy(app):
+    try:
+        app.close(timeout=60)
+    except Exception:
+        app.kill()
+    shutil.rmtree(app.cwd, ignore_errors=True)
+
+
+def list_and_send(sender, folder, paths, target):
+    """Lists `paths` on a sending copy, selects them all and presses Send."""
+    list_file = os.path.join(folder, "list-%d.txt" % time.monotonic_ns())
+    with open(list_file, "wb") as f:
+        f.write(b"".join(sender.host.winpath(p).encode("gbk") + b"\r\n" for p in paths))
+    code, out = sender.driver("list-add-from", sender.hwnd, h.ID_LIST, sender.host.winpath(list_file),
+                              timeout=RUN_TIMEOUT)
+    assert code == 0 and int(out) == len(paths), out
+    assert sender.driver("list-select-all", sender.hwnd, h.ID_LIST)[0] == 0
+    add_target(sender, target)
+    sender.command(h.ID_SEND)
+
+
+def wait_box(app, expected=("提示", "文件传输完成！")):
+    box = app.msgbox(RUN_TIMEOUT * 1000)
+    assert box is not None and (expected is None or box_texts(box) == expected), box and box_texts(box)
+    app.close_msgbox(box)
+    return box_texts(box)
+
+
+# --- sending side -------------------------------------------------------------------
+
+def raw_send(sender_host, receiver_host, folder, size, from_file=None, list_file=None):
+    sink, sink_out = start_sink(receiver_host, folder)
+    args = ["send", receiver_host.address, TRANSFER_PORT]
+    if list_file:
+        args += ["--list", sender_host.winpath(list_file)]
+    else:
+        args += [size] + ([sender_host.winpath(from_file)] if from_file else [])
+    sender_host.run(["wine", RAWSOCK] + [str(a) for a in args], timeout=RUN_TIMEOUT)
+    sink.wait(timeout=RUN_TIMEOUT)
+    return json_result(sink_out)["seconds"]
+
+
+def program_send(sender_host, receiver_host, folder, paths, exe):
+    """The program's sending side into a bare sink; the sink's seconds and the
+    sender's peak memory."""
+    sink, sink_out = start_sink(receiver_host, folder)
+    sender = start_copy(sender_host, exe)
+    try:
+        list_and_send(sender, folder, paths, receiver_host.address)
+        sink.wait(timeout=RUN_TIMEOUT)
+        wait_box(sender)
+        return json_result(sink_out)["seconds"], peak_memory_mib(process_pid(sender_host, os.path.basename(exe)))
+    finally:
+        stop_copy(sender)
+
+
+# --- receiving side -----------------------------------------------------------------
+
+def raw_receive(sender_host, receiver_host, folder, size, to_file):
+    target = os.path.join(folder, "raw-out.bin") if to_file else None
+    sink, _ = start_sink(receiver_host, folder, target)
+    _, source_out = start_rawsock(sender_host, folder, ["send", receiver_host.address, TRANSFER_PORT, size])
+    sink.wait(timeout=RUN_TIMEOUT)
+    wait_for(lambda: os.path.exists(source_out) and b"seconds" in open(source_out, "rb").read(), 60, "the source")
+    if target and os.path.exists(target):
+        os.remove(target)
+    return json_result(source_out)["seconds"]
+
+
+def program_receive(sender_host, receiver_host, folder, exe, size=None, list_file=None, file_count=1):
+    """A bare source sending a batch into the program's receiving side. Returns
+    the source's seconds (first data byte to the receiver's close), the time
+    from the source's start to the request window, and the receiver's peak
+    memory."""
+    receiver = start_copy(receiver_host, exe)
+    go = os.path.join(folder, "go-%d" % time.monotonic_ns())
+    args = ["send", receiver_host.address, TRANSFER_PORT]
+    args += ["--list", sender_host.winpath(list_file), "--batch"] if list_file else [size, "--batch", "big.bin"]
+    args += ["--go", sender_host.winpath(go)]
+    try:
+        started = time.monotonic()
+        source, source_out = start_rawsock(sender_host, folder, args)
+        dialog = request_window(receiver_host, sender_host.address, timeout_ms=RUN_TIMEOUT * 1000)
+        to_request = time.monotonic() - started
+        assert dialog is not None, "no request window"
+        assert receiver.driver("command", dialog, 1)[0] == 0
+        assert receiver.driver("wait-gone", dialog, 30000)[0] == 0
+        open(go, "w").close()
+        source.wait(timeout=RUN_TIMEOUT)
+        wait_box(receiver)
+        result = json_result(source_out)
+        assert result["bytes"] > 0, result
+        received = os.listdir(os.path.join(receiver.cwd, "Received"))
+        assert len(received) == file_count, len(received)
+        return result["seconds"], to_request, peak_memory_mib(process_pid(receiver_host, os.path.basename(exe)))
+    finally:
+        stop_copy(receiver)
+
+
+# --- one copy to another ------------------------------------------------------------
+
+class SizeWatch(threading.Thread):
+    """Notes when the files growing in a folder first hold data and when they
+    reach a size together (a file grows under a temporary name)."""
+
+    def __init__(self, folder, size):
         super().__init__(daemon=True)
-        self.path, self.size = path, size
+        self.folder, self.size = folder, size
         self.first = self.full = None
         self.stop = False
 
+    def bytes_in_folder(self):
+        total = 0
+        try:
+            with os.scandir(self.folder) as entries:
+                for entry in entries:
+                    try:
+                        total += entry.stat().st_size
+                    except OSError:
+                        pass
+        except OSError:
+            pass
+        return total
+
     def run(self):
         while not self.stop and self.full is None:
-            try:
-                n = os.path.getsize(self.path)
-            except OSError:
-                n = 0
+            n = self.bytes_in_folder()
             now = time.monotonic()
             if n > 0 and self.first is None:
                 self.first = now
@@ -153,76 +293,207 @@ class SizeWatch(threading.Thread):
             time.sleep(0.005)
 
 
-def program_batch(net, folder, paths, watch=None):
-    """Runs one batch from a new sender copy to a new receiver copy. Returns
-    the timings (seconds) and the peak memory of both copies and servers."""
+def end_to_end(net, folder, path, size, exe, answer=1):
+    """One batch from a sending copy to a receiving copy whose user answers
+    `answer` (1 Yes, 2 No). Timings in seconds from the answer, peak memory."""
     sender_host, receiver_host = net.hosts
-    sender = sender_host.start_app()
-    receiver = receiver_host.start_app()
+    sender = start_copy(sender_host, exe)
+    receiver = start_copy(receiver_host, exe)
     try:
-        list_file = os.path.join(folder, "list-%d.txt" % time.monotonic_ns())
-        with open(list_file, "wb") as f:
-            f.write(b"".join(sender_host.winpath(p).encode("gbk") + b"\r\n" for p in paths))
-        code, out = sender.driver("list-add-from", sender.hwnd, h.ID_LIST, sender_host.winpath(list_file), timeout=300)
-        assert code == 0 and int(out) == len(paths), out
-        assert sender.driver("list-select-all", sender.hwnd, h.ID_LIST)[0] == 0
-        add_target(sender, receiver_host.address)
+        list_and_send(sender, folder, [path], receiver_host.address)
+        dialog = request_window(receiver_host, sender_host.address, timeout_ms=120000)
+        assert dialog is not None, "no request window"
+        watch = SizeWatch(os.path.join(receiver.cwd, "Received"), size)
+        watch.start()
+        done, boxes = {}, {}
 
-        title = h.hexgbk("来自 " + sender_host.address + " 的文件传输请求")
-        sender.command(h.ID_SEND)
-        t_press = time.monotonic()
-        code, out = receiver.driver("wait-window", "Static", 120000, title, timeout=180)
-        assert code == 0, "no request window"
-        if watch is not None:
-            watch.path = os.path.join(receiver.cwd, "Received", os.path.basename(paths[0]))
-            watch.start()
-        assert receiver.driver("command", int(out), 1)[0] == 0
-        t_yes = time.monotonic()  # the Yes is posted (the driver has ended)
-        done = {}
-
-        def wait_box(name, app):
-            box = app.msgbox(1800000)
+        def wait_for_box(name, app):
+            box = app.msgbox(RUN_TIMEOUT * 1000)
             done[name] = time.monotonic()
-            assert box_texts(box) == ("提示", "文件传输完成！"), box
-            app.close_msgbox(box)
+            boxes[name] = box_texts(box)
+            if box:
+                app.close_msgbox(box)
 
-        waiters = [threading.Thread(target=wait_box, args=(n, a)) for n, a in (("sender", sender), ("receiver", receiver))]
-        for w in waiters:
-            w.start()
-        for w in waiters:
-            w.join(1900)
-        memory = {
-            "sender": peak_memory_mib(program_pid(sender_host)),
-            "receiver": peak_memory_mib(program_pid(receiver_host)),
-            "sender wineserver": peak_memory_mib(wineserver_pid(sender_host)),
-            "receiver wineserver": peak_memory_mib(wineserver_pid(receiver_host)),
+        # The sender's waiter runs before the answer, so that its box is seen
+        # as soon as it shows (a refused batch shows no box on the receiver).
+        roles = (("sender", sender), ("receiver", receiver)) if answer == 1 else (("sender", sender),)
+        waiters = [threading.Thread(target=wait_for_box, args=role) for role in roles]
+        waiters[0].start()
+        time.sleep(3)  # the driver has started and polls for the box
+        assert receiver.driver("command", dialog, answer)[0] == 0
+        answered = time.monotonic()
+        for waiter in waiters[1:]:
+            waiter.start()
+        for waiter in waiters:
+            waiter.join(RUN_TIMEOUT)
+        watch.stop = True
+        watch.join(5)
+        if answer == 1:
+            assert boxes["receiver"] == ("提示", "文件传输完成！"), boxes
+        return {
+            "data": (watch.full - watch.first) if watch.first and watch.full else float("nan"),
+            "to_receiver": done.get("receiver", float("nan")) - answered,
+            "to_sender": done["sender"] - answered,
+            "sender_box": boxes["sender"],
+            "memory": {
+                "sender": peak_memory_mib(process_pid(sender_host, os.path.basename(exe))),
+                "receiver": peak_memory_mib(process_pid(receiver_host, os.path.basename(exe))),
+                "sender wineserver": peak_memory_mib(wineserver_pid(sender_host)),
+                "receiver wineserver": peak_memory_mib(wineserver_pid(receiver_host)),
+            },
         }
-        result = {
-            "press_to_request": t_yes - t_press,
-            "yes_to_receiver_done": done["receiver"] - t_yes,
-            "yes_to_sender_done": done["sender"] - t_yes,
-            "memory": memory,
-        }
-        if watch is not None:
-            watch.stop = True
-            watch.join(5)
-            if watch.first and watch.full:
-                result["data_phase"] = watch.full - watch.first
-        return result
     finally:
         for app in (sender, receiver):
-            try:
-                app.close(timeout=60)
-            except Exception:
-                app.kill()
-        shutil.rmtree(os.path.join(receiver.cwd, "Received"), ignore_errors=True)
+            stop_copy(app)
+
+
+# --- the sections -------------------------------------------------------------------
+
+def bench_one_end(title, size, repeat, exes, bare_loops, program_run):
+    """Runs the bare loops (label -> run) and the program (exe -> (seconds,
+    peak memory)) in turn, `repeat` times, and prints their medians; the
+    program's as a ratio to the last bare loop, the one doing its work."""
+    bare = {label: [] for label in bare_loops}
+    program = {exe: [] for exe in exes}
+    memory = {exe: [] for exe in exes}
+    for _ in range(repeat):
+        for label, run in bare_loops.items():
+            bare[label].append(run())
+        for exe in exes:
+            seconds, peak = program_run(exe)
+            program[exe].append(seconds)
+            memory[exe].append(peak)
+    print("\n" + title)
+    for label, runs in bare.items():
+        line(label, median(runs), size, runs)
+    labels = list(bare_loops)
+    for exe in exes:
+        line("program %s" % os.path.basename(exe), median(program[exe]), size, program[exe])
+        print("  %-52s %8.3f   (to the %s: %.3f); peak memory %.1f MiB" % (
+            "  ratio to the " + labels[-1], median(bare[labels[-1]]) / median(program[exe]), labels[0],
+            median(bare[labels[0]]) / median(program[exe]), median(memory[exe])))
+
+
+def bench_send(net, folder, big, size, exes, repeat):
+    sender_host, receiver_host = net.hosts
+    bench_one_end(
+        "Sending %d MiB into a bare sink (sink's first to last byte)" % (size // MIB), size, repeat, exes,
+        {"bare loop from memory": lambda: raw_send(sender_host, receiver_host, folder, size),
+         "bare loop from the file": lambda: raw_send(sender_host, receiver_host, folder, size, from_file=big)},
+        lambda exe: program_send(sender_host, receiver_host, folder, [big], exe))
+
+
+def bench_receive(net, folder, size, exes, repeat):
+    sender_host, receiver_host = net.hosts
+
+    def program_run(exe):
+        seconds, _, peak = program_receive(sender_host, receiver_host, folder, exe, size=size)
+        return seconds, peak
+    bench_one_end(
+        "Receiving %d MiB from a bare source (source's first data byte to the receiver's close)" % (size // MIB),
+        size, repeat, exes,
+        {"bare loop to memory": lambda: raw_receive(sender_host, receiver_host, folder, size, to_file=False),
+         "bare loop to a file": lambda: raw_receive(sender_host, receiver_host, folder, size, to_file=True)},
+        program_run)
+
+
+def bench_many(net, folder, exes, repeat):
+    sender_host, receiver_host = net.hosts
+    many = os.path.join(folder, "many")
+    os.makedirs(many, exist_ok=True)
+    block = os.urandom(MANY_SIZE)
+    paths = []
+    for i in range(MANY_FILES):
+        path = os.path.join(many, "f%05d.bin" % i)
+        with open(path, "wb") as f:
+            f.write(block)
+        paths.append(path)
+    list_file = os.path.join(folder, "many.txt")
+    with open(list_file, "wb") as f:
+        f.write(b"".join(sender_host.winpath(p).encode("gbk") + b"\r\n" for p in paths))
+
+    raw_sends, floors = [], []
+    program_sends = {exe: [] for exe in exes}
+    program_receives = {exe: [] for exe in exes}
+    to_request = {exe: [] for exe in exes}
+    for _ in range(repeat):
+        raw_sends.append(raw_send(sender_host, receiver_host, folder, 0, list_file=list_file))
+        floor_dir = os.path.join(receiver_host.dir, "floor-%d" % time.monotonic_ns())
+        result = receiver_host.run(["wine", RAWSOCK, "create", receiver_host.winpath(floor_dir), MANY_FILES, MANY_SIZE],
+                                   timeout=RUN_TIMEOUT)
+        floors.append(json.loads(result.stdout.decode().strip().splitlines()[-1])["seconds"])
+        shutil.rmtree(floor_dir, ignore_errors=True)
+        for exe in exes:
+            program_sends[exe].append(program_send(sender_host, receiver_host, folder, paths, exe)[0])
+            seconds, request_s, _ = program_receive(sender_host, receiver_host, folder, exe, list_file=list_file,
+                                                    file_count=MANY_FILES)
+            program_receives[exe].append(seconds)
+            to_request[exe].append(request_s)
+    total = MANY_FILES * MANY_SIZE
+    print("\n%d files of %d bytes" % (MANY_FILES, MANY_SIZE))
+    line("sending: bare loop (open, read, send each)", median(raw_sends), total, raw_sends)
+    line("receiving floor: bare create-and-write loop", median(floors), total, floors)
+    for exe in exes:
+        name = os.path.basename(exe)
+        line("sending: program %s" % name, median(program_sends[exe]), total, program_sends[exe])
+        print("  %-52s %8.3f" % ("  ratio to the bare loop", median(raw_sends) / median(program_sends[exe])))
+        line("receiving: program %s" % name, median(program_receives[exe]), total, program_receives[exe])
+        print("  %-52s %8.3f" % ("  ratio to the floor", median(floors) / median(program_receives[exe])))
+        line("header to the request window listing them", median(to_request[exe]), None, to_request[exe])
+
+
+def raw_file_to_file(net, folder, big, size):
+    """The bare loop doing both ends' work: from a file, into a file."""
+    sender_host, receiver_host = net.hosts
+    target = os.path.join(folder, "raw-out.bin")
+    sink, sink_out = start_sink(receiver_host, folder, target)
+    sender_host.run(["wine", RAWSOCK, "send", receiver_host.address, TRANSFER_PORT, size, sender_host.winpath(big)],
+                    timeout=RUN_TIMEOUT)
+    sink.wait(timeout=RUN_TIMEOUT)
+    os.remove(target)
+    return json_result(sink_out)["seconds"]
+
+
+def bench_end_to_end(net, folder, big, size, mid, exes, repeat):
+    raw, runs_of = [], {exe: [] for exe in exes}
+    for _ in range(repeat):
+        raw.append(raw_file_to_file(net, folder, big, size))
+        for exe in exes:
+            runs_of[exe].append(end_to_end(net, folder, big, size, exe))
+    print("\nOne copy to another, %d MiB" % (size // MIB))
+    line("bare loop, file to file", median(raw), size, raw)
+    for exe in exes:
+        runs = runs_of[exe]
+        data = [r["data"] for r in runs]
+        to_receiver = [r["to_receiver"] for r in runs]
+        to_sender = [r["to_sender"] for r in runs]
+        lag = [s - r for s, r in zip(to_sender, to_receiver)]
+        print("program %s" % exe)
+        line("first to last byte in the receiver's folder", median(data), size, data)
+        print("  %-52s %8.3f" % ("  ratio to the bare loop", median(raw) / median(data)))
+        line("Yes to the receiver's completion", median(to_receiver), None, to_receiver)
+        line("Yes to the sender's completion", median(to_sender), None, to_sender)
+        line("the sender's completion after the receiver's", median(lag), None, lag)
+        refusals = [end_to_end(net, folder, big, size, exe, answer=2) for _ in range(repeat)]
+        refused = [r["to_sender"] for r in refusals]
+        line("refused: No to the sender's box", median(refused), None, refused)
+        print("  %-52s %s" % ("  the box", refusals[0]["sender_box"]))
+        mid_run = end_to_end(net, folder, mid, 100 * MIB, exe)
+        print("  peak memory (VmHWM, MiB)      %4d MiB file  100 MiB file" % (size // MIB))
+        for role in ("sender", "receiver", "sender wineserver", "receiver wineserver"):
+            print("    %-26s %8.1f     %8.1f" % (role, median([r["memory"][role] for r in runs]),
+                                                 mid_run["memory"][role]))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--repeat", type=int, default=2, help="runs of each 1 GiB measurement (best is reported)")
-    parser.add_argument("--skip-many", action="store_true", help="leave out the 10,000-file batch")
+    parser.add_argument("--repeat", type=int, default=3, help="runs of each measurement (the median is reported)")
+    parser.add_argument("--only", default="send,receive,many,e2e", help="sections to run, comma-separated")
+    parser.add_argument("--exe", action="append", help="the program to measure (repeatable; default: this build's)")
+    parser.add_argument("--size", type=int, default=GIB // MIB, help="MiB moved in the send, receive and e2e runs")
     args = parser.parse_args()
+    exes = [os.path.abspath(e) for e in args.exe] if args.exe else [h.APP_EXE]
+    sections = args.only.split(",")
 
     folder = tempfile.mkdtemp(prefix="ft-bench-")
     try:
@@ -231,60 +502,19 @@ def main():
             print("hosts %s -> %s, Wine %s" % (sender_host.address, receiver_host.address,
                                                  subprocess.run(["wine", "--version"], capture_output=True,
                                                                 text=True).stdout.strip()))
-            big = os.path.join(folder, "big-%d.bin" % GIB)
-            mid = os.path.join(folder, "big-%d.bin" % (100 * MIB))
-            write_big_file(big, GIB)
+            size = args.size * MIB
+            big = os.path.join(folder, "big.bin")
+            mid = os.path.join(folder, "mid.bin")
+            write_big_file(big, size)
             write_big_file(mid, 100 * MIB)
-
-            raw_mem, raw_files, app_runs = [], [], []
-            for _ in range(args.repeat):
-                raw_mem.append(raw_loop(sender_host, receiver_host, GIB, folder, with_files=False))
-                raw_files.append(raw_loop(sender_host, receiver_host, GIB, folder, with_files=True))
-                app_runs.append(program_batch(net, folder, [big], watch=SizeWatch(None, GIB)))
-            mid_run = program_batch(net, folder, [mid], watch=SizeWatch(None, 100 * MIB))
-
-            raw_s = best(raw_mem)
-            raw_file_s = best(raw_files)
-            app_data_s = best([r.get("data_phase", float("nan")) for r in app_runs])
-            app_total_s = best([r["yes_to_receiver_done"] for r in app_runs])
-            print()
-            print("1 GiB, bare Winsock loop, memory to memory:   %7.2f s  %7.1f MB/s   (runs: %s)" % (
-                raw_s, mb_per_s(GIB, raw_s), ", ".join("%.2f" % s for s in raw_mem)))
-            print("1 GiB, bare Winsock loop, file to file:       %7.2f s  %7.1f MB/s   (runs: %s)" % (
-                raw_file_s, mb_per_s(GIB, raw_file_s), ", ".join("%.2f" % s for s in raw_files)))
-            print("1 GiB, program, first to last byte written:   %7.2f s  %7.1f MB/s   (runs: %s)" % (
-                app_data_s, mb_per_s(GIB, app_data_s),
-                ", ".join("%.2f" % r.get("data_phase", float("nan")) for r in app_runs)))
-            print("1 GiB, program, Yes to receiver's completion: %7.2f s  %7.1f MB/s" % (
-                app_total_s, mb_per_s(GIB, app_total_s)))
-            print("ratio program / bare loop (memory to memory): %.2f  (Yes to completion: %.2f)" % (
-                raw_s / app_data_s, raw_s / app_total_s))
-            print("ratio program / bare loop (file to file):     %.2f  (Yes to completion: %.2f)" % (
-                raw_file_s / app_data_s, raw_file_s / app_total_s))
-
-            if not args.skip_many:
-                many = os.path.join(folder, "many")
-                os.makedirs(many)
-                block = os.urandom(MANY_SIZE)
-                paths = []
-                for i in range(MANY_FILES):
-                    path = os.path.join(many, "f%05d.bin" % i)
-                    with open(path, "wb") as f:
-                        f.write(block)
-                    paths.append(path)
-                many_run = program_batch(net, folder, paths)
-                total = MANY_FILES * MANY_SIZE
-                many_s = many_run["yes_to_receiver_done"]
-                print("%d files of %d bytes: Send to request %.2f s, Yes to receiver's completion %.2f s, %.2f MB/s,"
-                      " %.0f files/s; bytes/s ratio to the 1 GiB file: %.3f" % (
-                          MANY_FILES, MANY_SIZE, many_run["press_to_request"], many_s, mb_per_s(total, many_s),
-                          MANY_FILES / many_s, mb_per_s(total, many_s) / mb_per_s(GIB, app_total_s)))
-
-            print()
-            print("peak memory (VmHWM, MiB)      1 GiB file   100 MiB file")
-            for role in ("sender", "receiver", "sender wineserver", "receiver wineserver"):
-                print("  %-26s %8.1f     %8.1f" % (role, best([r["memory"][role] for r in app_runs]),
-                                                     mid_run["memory"][role]))
+            if "send" in sections:
+                bench_send(net, folder, big, size, exes, args.repeat)
+            if "receive" in sections:
+                bench_receive(net, folder, size, exes, args.repeat)
+            if "many" in sections:
+                bench_many(net, folder, exes, args.repeat)
+            if "e2e" in sections:
+                bench_end_to_end(net, folder, big, size, mid, exes, args.repeat)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
         if STARTED_ENV:

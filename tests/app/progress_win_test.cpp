@@ -29,6 +29,16 @@ protected:
         DestroyTestMainWindow();
     }
     static int BarPosition() { return static_cast<int>(SendMessageA(g_hProgress, PBM_GETPOS, 0, 0)); }
+    // An outgoing batch of 100 bytes under way, `moved` of them moved,
+    // with a speed shown.
+    static void OutgoingBatchUnderWay(uint64_t moved)
+    {
+        BeginTransferProgress(100);
+        g_fakeNow += 1000 * MS;
+        UpdateProgress(100, moved);
+        g_bTransferring = true;
+        EnableWindow(g_hBtnSend, FALSE);
+    }
     static std::string SpeedLabel()
     {
         char text[64] = {};
@@ -95,13 +105,9 @@ TEST_F(ProgressDisplay, SecondBatchStartsFromZeroBytes)
 
 TEST_F(ProgressDisplay, CompletionFillsBarResetsLabelEnablesSendAndTells)
 {
-    BeginTransferProgress(100);
-    g_fakeNow += 1000 * MS;
-    UpdateProgress(100, 20);
-    g_bTransferring = true;
-    EnableWindow(g_hBtnSend, FALSE);
+    OutgoingBatchUnderWay(20);
     MessageBoxWatcher watcher(g_hMainWnd);
-    OnTransferDone();
+    OnTransferDone(0, 0);
     EXPECT_TRUE(watcher.seen());
     EXPECT_EQ(watcher.text(), TXT_TRANSFER_COMPLETE);
     EXPECT_EQ(watcher.title(), TXT_NOTICE_TITLE);
@@ -109,6 +115,27 @@ TEST_F(ProgressDisplay, CompletionFillsBarResetsLabelEnablesSendAndTells)
     EXPECT_EQ(BarPosition(), 1000);
     EXPECT_EQ(SpeedLabel(), TXT_SPEED_IDLE);
     EXPECT_TRUE(IsWindowEnabled(g_hBtnSend));
+}
+
+TEST_F(ProgressDisplay, BatchThatDidNotArriveWholeLeavesTheBarWhereItGotAndSaysWhy)
+{
+    OutgoingBatchUnderWay(60);
+    TransferResult result;
+    result.side = TransferSide::Sending;
+    result.end = TransferEnd::Refused;
+    result.filesInBatch = 2;
+    result.barPosition = 420;
+    uint64_t wParam = 0, lParam = 0;
+    PackTransferResult(result, wParam, lParam);
+    MessageBoxWatcher watcher(g_hMainWnd);
+    SendMessageA(g_hMainWnd, WM_TRANSFER_DONE, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+    EXPECT_TRUE(watcher.seen());
+    EXPECT_EQ(watcher.title(), TXT_ERROR_TITLE_CN);
+    EXPECT_EQ(watcher.text(), TXT_SEND_REFUSED);
+    EXPECT_EQ(BarPosition(), 420);
+    EXPECT_EQ(SpeedLabel(), TXT_SPEED_IDLE);
+    EXPECT_TRUE(IsWindowEnabled(g_hBtnSend));
+    EXPECT_FALSE(g_bTransferring);
 }
 
 TEST_F(ProgressDisplay, MessagesReachTheDisplayThroughTheWindow)

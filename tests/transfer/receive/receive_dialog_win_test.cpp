@@ -53,7 +53,7 @@ void ShowRequestWith(std::vector<Step> steps)
     g_steps = std::move(steps);
     g_nextStep = 0;
     const UINT_PTR timer = SetTimer(nullptr, 0, 20, RunNextStep);
-    ShowReceiveDialog("192.168.1.20", g_acceptFileNames);
+    ShowReceiveDialog("192.168.1.20", g_acceptFileNames, g_acceptFileSizes);
     KillTimer(nullptr, timer);
 }
 

@@ -91,4 +91,21 @@ TEST(ReceivedName, EmbeddedNulByteIsRefused)
     EXPECT_FALSE(ReceivedFileName(std::string("a\0b.txt", 7)).has_value());
 }
 
+TEST(NumberedName, NumberGoesBeforeTheExtensionAsWindowsNamesCopies)
+{
+    struct Case {
+        const char* name;
+        unsigned number;
+        const char* numbered;
+    } cases[] = {
+        {"\xB1\xA8\xB8\xE6.txt", 2, "\xB1\xA8\xB8\xE6 (2).txt"},  // 报告.txt
+        {"README", 3, "README (3)"},
+        {"a.tar.gz", 2, "a.tar (2).gz"},
+        {".profile", 2, ".profile (2)"},
+        {"x (2).txt", 2, "x (2) (2).txt"},
+        {"a.b.", 10, "a.b (10)."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NumberedName(c.name, c.number), c.numbered) << c.name;
+}
+
 }  // namespace

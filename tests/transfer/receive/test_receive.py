@@ -31,18 +31,46 @@ CLOSE_BOX_FROM_RIGHT = 14
 RECEIVE_TIMEOUT_S = 30
 
 WS_CHILD, WS_VISIBLE, WS_BORDER, WS_VSCROLL = 0x40000000, 0x10000000, 0x00800000, 0x00200000
+LBS_OWNERDRAWFIXED, LBS_HASSTRINGS = 0x0010, 0x0040
 WS_EX_DLGMODALFRAME = 0x00000001
 CHILD = WS_CHILD | WS_VISIBLE
 
-# class, text (None: the sender address), (x, y, w, h), style, id
+# class, text, (x, y, w, h), style, id
 EXPECTED_CHILDREN = [
     ("Static", "发送方: ", (10, 10, 100, 20), CHILD, 0),
     ("Static", "127.0.0.1", (110, 10, 200, 20), CHILD, 0),
     ("Static", "文件列表:", (10, 40, 100, 20), CHILD, 0),
-    ("ListBox", "", (10, 60, 360, 150), CHILD | WS_BORDER | WS_VSCROLL, ID_OFFER_LIST),
+    ("Static", "共 4 个文件，1.18 MB", (110, 40, 260, 20), CHILD, 0),
+    ("ListBox", "", (10, 60, 360, 150), CHILD | WS_BORDER | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS,
+     ID_OFFER_LIST),
     ("Button", "是", (80, 230, 80, 30), CHILD, ID_YES),
     ("Button", "否", (220, 230, 80, 30), CHILD, ID_NO),
 ]
+
+COMPLETE = ("提示", "文件传输完成！")
+EXISTING_KEPT = "未收完的文件已删除，原有的同名文件保持不变。"
+
+
+def incomplete(files, arrived, cause, kept=True):
+    """The receiving side's error box for a batch that stopped early."""
+    text = "文件传输未完成：本批 %d 个文件中有 %d 个完整收到。\r\n原因：" % (files, arrived) + cause
+    return ("错误", text + ("\r\n" + EXISTING_KEPT if kept else ""))
+
+
+def broken_at(n):
+    return "接收第 %d 个文件时连接中断。" % n
+
+
+def wait_until(probe, timeout_s):
+    """The first true value of probe(), polled until timeout_s has passed."""
+    end = time.time() + timeout_s
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.time() > end:
+            raise AssertionError("condition not met within %s s" % timeout_s)
+        time.sleep(0.05)
 
 
 # ----------------------------------------------------------------- the stream
@@ -86,17 +114,24 @@ class Peer:
 
     def closed_by_receiver(self, timeout_s=10):
         """True once the receiver has closed its end (end of stream or reset)."""
+        return self.how_closed(timeout_s) is not None
+
+    def how_closed(self, timeout_s=10):
+        """"closed" (in order) or "reset" once the receiver has closed its
+        end; None while it stays open."""
         end = time.time() + timeout_s
         while time.time() < end:
             self.sock.settimeout(max(0.1, end - time.time()))
             try:
                 if self.sock.recv(4096) == b"":
-                    return True
+                    return "closed"
             except socket.timeout:
-                return False
+                return None
+            except ConnectionResetError:
+                return "reset"
             except OSError:
-                return True
-        return False
+                return "reset"
+        return None
 
     def close(self):
         self.sock.close()
@@ -193,10 +228,10 @@ class ReceiveTest(unittest.TestCase):
         self.assertEqual(self.host.driver("command", request, button)[0], 0)
         self.assertEqual(self.host.driver("wait-gone", request, 5000)[0], 0)
 
-    def expect_completion_box(self, wait_gone=True):
+    def expect_completion_box(self, wait_gone=True, expected=COMPLETE):
         box = self.app.msgbox(15000)
         self.assertIsNotNone(box, "no completion message")
-        self.assertEqual((box["title_text"], box["body_text"]), ("提示", "文件传输完成！"))
+        self.assertEqual((box["title_text"], box["body_text"]), expected)
         if wait_gone:
             self.app.close_msgbox(box)
         else:
@@ -218,18 +253,29 @@ class ReceiveTest(unittest.TestCase):
                 out[name] = f.read()
         return out
 
-    def accept_batch(self, data, names=None):
-        """Sends a whole batch, accepts it, waits for the completion box.
-        Returns the peer, closed by the receiver."""
+    def accept_batch(self, data, names=None, expected=COMPLETE, trailing=False):
+        """Sends a whole batch, accepts it, waits for the box that ends it.
+        Returns the peer, closed by the receiver: in order when the batch
+        arrived whole, with a reset otherwise (or when `trailing` bytes after
+        the batch were left unread)."""
         p = self.peer(data)
         request = self.request()
         self.assertIsNotNone(request, "no request window")
         if names is not None:
             self.assertEqual(self.offered_names(request), names)
         self.answer(request, ID_YES)
-        self.expect_completion_box()
-        self.assertTrue(p.closed_by_receiver())
+        self.expect_completion_box(expected=expected)
+        self.assertEqual(p.how_closed(), "closed" if expected[0] == "提示" and not trailing else "reset")
         return p
+
+    def put_received(self, files):
+        """Files already in the Received folder, as earlier batches left them
+        (names as Linux bytes: Wine keeps names in UTF-8)."""
+        folder = os.path.join(self.cwd, "Received")
+        os.makedirs(folder, exist_ok=True)
+        for name, data in files.items():
+            with open(os.path.join(os.fsencode(folder), name), "wb") as f:
+                f.write(data)
 
     def assert_nothing_outside_received(self):
         self.assertEqual(os.listdir(self.outer), ["app"])
@@ -256,7 +302,7 @@ class ReceiveTest(unittest.TestCase):
         self.assertTrue(self.app.info()["enabled"])
 
     def test_negative_count_shows_an_empty_request_that_can_be_accepted(self):
-        self.accept_batch(struct.pack(">i", -1) + b"bytes after the count are never read", [])
+        self.accept_batch(struct.pack(">i", -1) + b"bytes after the count are never read", [], trailing=True)
         self.assertEqual(self.received(), {})
 
     def test_header_in_small_pieces_is_read_whole(self):
@@ -275,7 +321,7 @@ class ReceiveTest(unittest.TestCase):
 
     def test_request_window_shows_sender_and_names_as_announced(self):
         names = [b"a/b/c.txt", h.gbk("报告.doc"), b"..\\x.txt", b""]
-        self.peer(stream([(n, b"") for n in names]))
+        self.peer(header([(n, s) for n, s in zip(names, (0, 1234567, 0, 0))]))
         request = self.request()
         self.assertIsNotNone(request)
 
@@ -299,7 +345,9 @@ class ReceiveTest(unittest.TestCase):
                 self.assertEqual(got["font"], 0)
                 self.assertEqual(got["rect"][:3], list(rect[:3]))
                 if cls == "ListBox":
-                    # Rounded down to whole lines; the scroll bar shows only when needed.
+                    # Rounded down to whole lines; the scroll bar shows only when
+                    # needed. Its entries hold the names alone; the window draws
+                    # each size beside its name.
                     self.assertLessEqual(got["rect"][3], rect[3])
                     self.assertGreater(got["rect"][3], rect[3] - 20)
                     self.assertEqual(got["style"] | WS_VSCROLL, style)
@@ -311,10 +359,12 @@ class ReceiveTest(unittest.TestCase):
         self.answer(request, ID_NO)
         self.assertTrue(self.app.info()["enabled"])
 
-    def test_refusing_closes_the_connection_and_writes_nothing(self):
-        p = self.peer(EXAMPLE_ONE)
+    def test_refusing_resets_the_connection_and_writes_nothing(self):
+        # Only a header, nothing pending: still a reset, so the sender learns
+        # of the refusal at once.
+        p = self.peer(header([(b"a.txt", 5)]))
         self.answer(self.request(), ID_NO)
-        self.assertTrue(p.closed_by_receiver())
+        self.assertEqual(p.how_closed(), "reset")
         self.expect_no_box()
         self.assertIsNone(self.received(), "no Received folder after a refusal")
 
@@ -339,7 +389,7 @@ class ReceiveTest(unittest.TestCase):
                 else:
                     self.host.press(how, rect)
                 self.assertEqual(self.host.driver("wait-gone", request, 5000)[0], 0, "%s did not answer" % how)
-                self.assertTrue(p.closed_by_receiver())
+                self.assertEqual(p.how_closed(), "reset")
                 self.expect_no_box()
                 self.assertEqual(self.received(), {b"a.txt": b"hello"})
 
@@ -417,17 +467,86 @@ class ReceiveTest(unittest.TestCase):
         self.assertEqual(self.received(), {b"c.txt": b"C", b"x.txt": b"X", b"y.ini": b"Y", b"z": b"Z"})
         self.assert_nothing_outside_received()
 
-    def test_unstorable_name_stops_the_batch_and_completion_still_runs(self):
+    def test_unstorable_name_stops_the_batch_after_the_files_before_it(self):
         unstorable = [b"..", b".", b"dir/", b"CON", b"nul.txt", b"COM1 .log", b"s.txt:stream", b"trail.",
                       b"a?b", b"..\\AUX"]
         for name in unstorable:
             with self.subTest(name=name):
                 files = [(b"before.txt", name), (name, b"must not be written"), (b"after.txt", b"never")]
-                self.accept_batch(stream(files))
+                self.accept_batch(stream(files), expected=incomplete(3, 1, "第 2 个文件的名称无法在本机保存。", kept=False))
                 self.assertEqual(self.received(), {b"before.txt": name})
                 self.assert_nothing_outside_received()
 
-    def test_full_disk_stops_the_batch_and_leaves_no_cut_file(self):
+    def test_repeated_names_in_one_batch_are_all_kept_under_numbered_names(self):
+        report = "报告"
+        self.put_received({(report + ".txt").encode(): b"from an earlier batch",
+                           (report + " (2).txt").encode(): b"not offered, never replaced"})
+        files = [(h.gbk(report + ".txt"), b"one"), (h.gbk("a\\" + report + ".txt"), b"two"),
+                 (h.gbk(report + ".TXT"), b"three")]
+        renumbered = "其中 2 个文件与本批中前面的文件同名，已在名称后加编号（如 (2)）另存。"
+        self.accept_batch(stream(files), expected=("提示", "文件传输完成！\r\n" + renumbered))
+        self.assertEqual(self.received(), {
+            (report + ".txt").encode(): b"one",  # an earlier batch's file is replaced: its name was shown
+            (report + " (2).txt").encode(): b"not offered, never replaced",
+            (report + " (3).txt").encode(): b"two",
+            (report + " (4).TXT").encode(): b"three",  # names differing in case only are one name
+        })
+
+    # --- batches that stop early
+
+    def test_break_in_the_first_file_leaves_the_older_files_untouched(self):
+        # As a user met it: a.txt and b.txt from earlier batches; the sender
+        # offers new ones and its connection ends 300,000 bytes into a.txt.
+        older = {b"a.txt": b"A" * 5000, b"b.txt": b"B" * 5000}
+        self.put_received(older)
+        p = self.peer(header([(b"a.txt", 1000000), (b"b.txt", 5000)]))
+        self.answer(self.request(), ID_YES)
+        p.send(b"x" * 300000)
+        # Meanwhile the data goes into a temporary of its own.
+        partial = wait_until(lambda: [n for n in self.received() if n not in older], 10)
+        self.assertEqual(len(partial), 1)
+        self.assertTrue(partial[0].decode().startswith("~接收中 "), partial)
+        self.assertEqual(self.received()[b"a.txt"], older[b"a.txt"])
+        p.close()
+
+        box = self.app.msgbox(15000)
+        self.assertEqual((box["title_text"], box["body_text"]), incomplete(2, 0, broken_at(1)))
+        # The display shows how far the batch got and is idle again.
+        self.assertEqual(self.app.driver_json("progress", self.app.hwnd, h.ID_PROGRESS)["pos"], 300000 * 1000 // 1005000)
+        speed = [c for c in self.app.controls() if c["class"] == "Static" and h.text_of(c["text"]).startswith("速度")]
+        self.assertEqual(h.text_of(speed[0]["text"]), "速度: 0.0 MB/s")
+        self.app.close_msgbox(box)
+        self.assertEqual(self.received(), older)
+        self.assert_nothing_outside_received()
+
+    def test_reset_after_the_first_file_keeps_it_and_leaves_the_second_untouched(self):
+        self.put_received({b"a.txt": b"old a", b"b.txt": b"old b"})
+        p = self.peer(header([(b"a.txt", 5), (b"b.txt", 100000)]) + b"new a" + b"y" * 5000)
+        self.answer(self.request(), ID_YES)
+        wait_until(lambda: self.received()[b"a.txt"] == b"new a", 10)
+        p.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        p.close()
+        self.expect_completion_box(expected=incomplete(2, 1, broken_at(2)))
+        self.assertEqual(self.received(), {b"a.txt": b"new a", b"b.txt": b"old b"})
+
+    def test_closing_or_killing_the_program_during_a_batch_leaves_no_temporary(self):
+        self.put_received({b"a.txt": b"old"})
+        for how in ("close", "kill"):
+            with self.subTest(how=how):
+                p = self.peer(header([(b"a.txt", 1 << 20)]))
+                self.answer(self.request(), ID_YES)
+                p.send(b"z" * 100000)
+                wait_until(lambda: len(self.received()) == 2, 10)
+                if how == "close":
+                    self.assertEqual(self.app.close(), 0)
+                else:
+                    self.app.kill()
+                self.assertTrue(p.closed_by_receiver())
+                wait_until(lambda: self.received() == {b"a.txt": b"old"}, 10)
+                self.app = h.App(self.host, cwd=self.cwd)
+                self.addCleanup(self.app.kill)
+
+    def test_full_disk_stops_the_batch_and_the_older_file_survives(self):
         # The program in a working folder on a file system of 256 KiB.
         self.assertEqual(self.app.close(), 0)
         small = os.path.join(self.outer, "small")
@@ -435,6 +554,7 @@ class ReceiveTest(unittest.TestCase):
         subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", small], check=True)
         self.addCleanup(subprocess.run, ["umount", "-l", small])
         self.cwd = small
+        self.put_received({b"huge.bin": b"the older huge.bin"})
         self.app = h.App(self.host, cwd=small)
         self.addCleanup(self.app.kill)
 
@@ -447,9 +567,9 @@ class ReceiveTest(unittest.TestCase):
             p.send(b"".join(d for _, d in files))
         except OSError:
             pass  # the receiver gave up on the batch
-        self.expect_completion_box()
-        self.assertTrue(p.closed_by_receiver())
-        self.assertEqual(self.received(), {b"fits.txt": b"small"})
+        self.expect_completion_box(expected=incomplete(3, 1, "第 2 个文件无法写入（磁盘已满或没有写入权限）。"))
+        self.assertEqual(p.how_closed(), "reset")
+        self.assertEqual(self.received(), {b"fits.txt": b"small", b"huge.bin": b"the older huge.bin"})
 
     # --- one batch at a time
 
@@ -479,13 +599,15 @@ class ReceiveTest(unittest.TestCase):
         self.assertTrue(stalled.closed_by_receiver(RECEIVE_TIMEOUT_S + 30), "header stall not cut off")
         self.assertIsNone(self.request(300))
 
-        # Silent inside the data: the file ends short, later files are
-        # created empty and the batch completes.
+        # Silent inside the data: the batch stops there, and neither that
+        # file nor a later one is touched.
+        self.put_received({b"slow.bin": b"older"})
         stalled = self.peer(header([(b"slow.bin", 100), (b"later.txt", 5)]) + b"0123456789")
         self.answer(self.request(), ID_YES)
-        self.assertTrue(stalled.closed_by_receiver(RECEIVE_TIMEOUT_S + 30), "data stall not cut off")
-        self.expect_completion_box()
-        self.assertEqual(self.received(), {b"slow.bin": b"0123456789", b"later.txt": b""})
+        self.assertEqual(stalled.how_closed(RECEIVE_TIMEOUT_S + 30), "reset", "data stall not cut off")
+        self.expect_completion_box(
+            expected=incomplete(2, 0, "接收第 1 个文件时，发送方超过 %d 秒没有发来数据。" % RECEIVE_TIMEOUT_S))
+        self.assertEqual(self.received(), {b"slow.bin": b"older"})
 
         self.accept_batch(EXAMPLE_TWO, [b"a", b"b"])
         self.assertEqual(self.received()[b"a"], b"hi")

@@ -17,18 +17,21 @@ TEST(ProgressPacing, FirstAndLastChunkAlwaysReported)
 
 TEST(ProgressPacing, FastChunksReportedOncePerInterval)
 {
-    // 100 chunks a millisecond for 50 ms: one message per 5 ms.
+    // 100 chunks a millisecond for a second: one message per interval, about
+    // the screen's pace.
     ProgressPacer pacer;
     int posted = 0;
-    for (int64_t t = 0; t < 50 * MS; t += MS / 100) posted += ShouldPostProgress(pacer, t, false);
-    EXPECT_EQ(posted, 10);
+    for (int64_t t = 0; t < 1000 * MS; t += MS / 100) posted += ShouldPostProgress(pacer, t, false);
+    EXPECT_EQ(posted, 1000 * MS / PROGRESS_POST_INTERVAL_NS);
+    EXPECT_GE(posted, 30);
+    EXPECT_LE(posted, 60);
 }
 
 TEST(ProgressPacing, SlowChunksEachReported)
 {
-    // A chunk every 5 ms or slower: every one is reported, as without pacing.
+    // A chunk every interval or slower: every one is reported, as without pacing.
     ProgressPacer pacer;
-    for (int64_t t = 0; t < 100 * MS; t += PROGRESS_POST_INTERVAL_NS) EXPECT_TRUE(ShouldPostProgress(pacer, t, false));
+    for (int64_t t = 0; t < 1000 * MS; t += PROGRESS_POST_INTERVAL_NS) EXPECT_TRUE(ShouldPostProgress(pacer, t, false));
 }
 
 TEST(ProgressPacing, ClockBeforeTheFirstMessageDoesNotMatter)

@@ -2,18 +2,23 @@
 connection on a port and stores every byte that arrives, so that a test can
 compare the stream with the one the format defines.
 
-  raw_listener.py ADDRESS PORT OUT_FILE [--hold FLAG_FILE] [--refuse N]
+  raw_listener.py ADDRESS PORT OUT_FILE [--hold FLAG_FILE] [--refuse N] [--reset N] [--never-close]
 
 Writes OUT_FILE + ".ready" once it listens and OUT_FILE + ".conn" once a
 connection stands. With --hold it reads nothing
 until FLAG_FILE exists (the sender's writes block meanwhile, as they do while
 a receiving user has not answered yet). With --refuse it reads the first N
 bytes (the header) and closes the connection, as a receiver whose user says
-No.
+No (a plain close, which the system turns into a reset when data is
+pending); --reset N does the same with a reset whatever is pending. With
+--never-close it reads everything up to the sender's end of the stream and
+then keeps the connection open until it ends.
+Otherwise it reads to the end of the stream and closes in order.
 Ends by itself after the connection has closed, or after 300 s.
 """
 import os
 import socket
+import struct
 import sys
 import time
 
@@ -24,6 +29,10 @@ def main():
     address, port, out_file = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     hold_flag = sys.argv[sys.argv.index("--hold") + 1] if "--hold" in sys.argv else None
     refuse = int(sys.argv[sys.argv.index("--refuse") + 1]) if "--refuse" in sys.argv else None
+    reset = "--reset" in sys.argv
+    if reset:
+        refuse = int(sys.argv[sys.argv.index("--reset") + 1])
+    never_close = "--never-close" in sys.argv
     deadline = time.time() + LIFETIME_S
 
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -54,6 +63,12 @@ def main():
                 if not chunk:
                     break
                 out.write(chunk)
+    if reset:
+        conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    if never_close:
+        os.replace(out_file + ".part", out_file)
+        time.sleep(max(0, deadline - time.time()))
+        return
     conn.close()
     os.replace(out_file + ".part", out_file)
 

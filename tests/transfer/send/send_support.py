@@ -18,6 +18,9 @@ ERROR = "错误"
 CHOOSE_TARGET = "请选择目标设备"
 CHOOSE_FILES = "请选择要发送的文件"
 CONNECT_FAILED = "连接目标失败，请确认目标设备在线"
+REFUSED = "文件未送达：接收方拒绝了这批文件。"
+BROKEN = "文件未送达：连接中断。"
+NO_CONFIRMATION = "文件未送达：接收方在 30 秒内没有确认收到全部文件。"
 
 
 def header(files):
@@ -71,7 +74,7 @@ class RawPeer:
     """A bare TCP listener on a test host's transfer port that records the
     stream it is sent (see raw_listener.py)."""
 
-    def __init__(self, host, folder, hold=False, refuse=None, port=8888):
+    def __init__(self, host, folder, hold=False, refuse=None, reset=None, never_close=False, port=8888):
         self.out = os.path.join(folder, "stream-%d" % time.monotonic_ns())
         self.hold_flag = self.out + ".go"
         args = [sys.executable, RAW_LISTENER, host.address, port, self.out]
@@ -79,6 +82,10 @@ class RawPeer:
             args += ["--hold", self.hold_flag]
         if refuse is not None:
             args += ["--refuse", refuse]
+        if reset is not None:
+            args += ["--reset", reset]
+        if never_close:
+            args += ["--never-close"]
         self.proc = host.raw(args)
         wait_for(lambda: os.path.exists(self.out + ".ready"), 20, "the raw listener to listen")
 
@@ -89,8 +96,12 @@ class RawPeer:
         open(self.hold_flag, "w").close()
 
     def received(self, timeout=60):
-        """The bytes of the connection, once the sender has closed it."""
-        self.proc.wait(timeout=timeout)
+        """The bytes of the connection, once the sender has closed it (or,
+        for a listener that never closes, once the sender's stream ended)."""
+        wait_for(lambda: os.path.exists(self.out) or self.proc.poll() is not None, timeout, "the stream to end")
+        return self.read()
+
+    def read(self):
         if not os.path.exists(self.out):
             return None
         with open(self.out, "rb") as f:

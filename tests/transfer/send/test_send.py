@@ -9,9 +9,9 @@ import unittest
 
 import ftharness as h
 from testnet import TestNet
-from send_support import (CHOOSE_FILES, CHOOSE_TARGET, COMPLETE, CONNECT_FAILED, ERROR, NOTICE, RawPeer,
-                          add_target, expect_box, header, no_box, raw_send, request_window, select, send_enabled,
-                          stream, wait_for, write_file)
+from send_support import (CHOOSE_FILES, CHOOSE_TARGET, COMPLETE, CONNECT_FAILED, ERROR, NO_CONFIRMATION, NOTICE,
+                          REFUSED, RawPeer, add_target, expect_box, header, no_box, raw_send, request_window, select,
+                          send_enabled, stream, wait_for, write_file)
 
 MIB = 1 << 20
 
@@ -209,13 +209,37 @@ class SendTest(unittest.TestCase):
         self.assertTrue(send_enabled(self.app))
         self.assertEqual(peer.received(), stream([(b"big.bin", big)]))
 
-    def test_refused_batch_still_ends_with_the_completion_box(self):
-        self.add([("big.bin", os.urandom(8 * MIB))])
-        peer = self.peer(refuse=len(header([(b"big.bin", 8 * MIB)])))
+    def test_receiver_that_resets_after_the_header_ends_the_batch_at_once_as_refused(self):
+        # A large batch, refused with a plain close while data is pending,
+        # and a small one that fits in the buffers, refused with a reset.
+        cases = [("big.bin", 64 * MIB, "refuse"), ("small.bin", 1000, "reset")]
+        for name, size, how in cases:
+            with self.subTest(name=name):
+                self.add([(name, os.urandom(size))])
+                head = header([(name.encode(), size)])
+                peer = self.peer(**{how: len(head)})
+                add_target(self.app, self.peer_host.address)
+                select(self.app, len(self.app.list_texts()) - 1)
+                self.app.command(h.ID_SEND)
+                expect_box(self, self.app, ERROR, REFUSED)
+                self.assertEqual(peer.received(), head)
+                self.assertTrue(send_enabled(self.app))
+                if size > 16 * MIB:
+                    # It stopped where the receiver stopped taking data.
+                    self.assertLess(self.app.driver_json("progress", self.app.hwnd, h.ID_PROGRESS)["pos"], 500)
+
+    def test_receiver_that_never_closes_is_not_taken_for_a_delivery(self):
+        data = os.urandom(100000)
+        self.add([("a.bin", data)])
+        peer = self.peer(never_close=True)
         add_target(self.app, self.peer_host.address)
         select(self.app, 0)
-        self.send_and_complete()
-        self.assertEqual(peer.received(), header([(b"big.bin", 8 * MIB)]))
+        self.app.command(h.ID_SEND)
+        # Every byte goes out, then the sender waits for the receiver's close,
+        # 30 s at most.
+        self.assertEqual(peer.received(), stream([(b"a.bin", data)]))
+        no_box(self, self.app, 20000)
+        expect_box(self, self.app, ERROR, NO_CONFIRMATION, timeout_ms=30000)
         self.assertTrue(send_enabled(self.app))
 
 

@@ -1,9 +1,10 @@
-"""Two real copies on a test network exchange a batch end to end: the sender
+"""Two real copies on a test network exchange batches end to end: the sender
 finds the receiver by its beacon, sends three of five listed files (an empty
 one, one with a Chinese name and one of 1 GiB), the receiver's user sees the
 sender's address and the names and accepts, and the files land in the
 receiver's Received folder byte for byte; both sides end with the
-completion message."""
+completion message. The sender's box also tells a refusal, and a sender
+that dies in the middle of a batch destroys nothing on the receiver."""
 import os
 import shutil
 import tempfile
@@ -11,8 +12,8 @@ import unittest
 
 import ftharness as h
 from testnet import TestNet
-from send_support import (COMPLETE, NOTICE, box_texts, request_window, select, sha256_file, wait_for,
-                          write_big_file, write_file)
+from send_support import (COMPLETE, ERROR, NOTICE, REFUSED, add_target, box_texts, expect_box, no_box,
+                          request_window, select, sha256_file, wait_for, write_big_file, write_file)
 
 GIB = 1 << 30
 REQUEST_LIST_ID = 1001
@@ -82,6 +83,72 @@ class TwoCopiesTest(unittest.TestCase):
         self.assertEqual(sha256_file(os.path.join(received, "big.bin")), big_sum)
         for app in (self.sender, self.receiver):
             self.assertEqual(app.close(), 0)
+
+    def start_batch(self, names):
+        """Lists the files on the sender, sends them to the receiver and
+        returns the receiver's request window."""
+        code, out = self.sender.add_files(self.files, names)
+        self.assertEqual(code, 0, out)
+        add_target(self.sender, self.receiver_host.address)
+        select(self.sender, *range(len(self.sender.list_texts()) - len(names), len(self.sender.list_texts())))
+        self.sender.command(h.ID_SEND)
+        dialog = request_window(self.receiver_host, self.sender_host.address)
+        self.assertIsNotNone(dialog, "no request window on the receiver")
+        return dialog
+
+    def test_the_receivers_answer_is_what_the_sender_reports(self):
+        write_file(self.files, "a.txt", b"a" * 1000)
+        write_file(self.files, "b.bin", os.urandom(4 << 20))
+        received = os.path.join(self.receiver.cwd, "Received")
+        for answer in ("yes", "no", "close box"):
+            with self.subTest(answer=answer):
+                dialog = self.start_batch(["a.txt", "b.bin"])
+                if answer == "close box":
+                    self.receiver.driver("post", dialog, h.WM_CLOSE, 0, 0)
+                else:
+                    self.assertEqual(self.receiver.driver("command", dialog, 1 if answer == "yes" else 2)[0], 0)
+                if answer == "yes":
+                    expect_box(self, self.receiver, NOTICE, COMPLETE)
+                    expect_box(self, self.sender, NOTICE, COMPLETE)
+                    self.assertEqual(sorted(os.listdir(received)), ["a.txt", "b.bin"])
+                    shutil.rmtree(received)
+                else:
+                    expect_box(self, self.sender, ERROR, REFUSED)
+                    no_box(self, self.receiver, 500)
+                    self.assertFalse(os.path.exists(received))
+
+    def test_sender_that_dies_inside_a_later_file_destroys_nothing(self):
+        # As a user met it: the sending program ends 29 % into a large file
+        # of which the receiver holds a complete older copy.
+        received = os.path.join(self.receiver.cwd, "Received")
+        os.makedirs(received)
+        write_file(received, "big.bin", b"the complete older big.bin")
+        write_file(self.files, "first.txt", b"new first")
+        write_big_file(os.path.join(self.files, "big.bin"), GIB)
+        dialog = self.start_batch(["first.txt", "big.bin"])
+        self.assertEqual(self.receiver.driver("command", dialog, 1)[0], 0)
+
+        def partial_size():
+            for name in os.listdir(received):
+                if name.startswith("~"):
+                    return os.path.getsize(os.path.join(received, name))
+            return 0
+        wait_for(lambda: partial_size() > 0.29 * GIB, 300, "29 % of the large file")
+        self.sender.kill()
+
+        # The killed program's connection is closed by its wineserver, which
+        # holds the socket too: mostly at once, but under load it has been
+        # seen to stay silent, and then the receive time-out ends the batch.
+        box = self.receiver.msgbox(90000)
+        causes = ("接收第 2 个文件时连接中断。", "接收第 2 个文件时，发送方超过 30 秒没有发来数据。")
+        self.assertIn(box_texts(box), [(ERROR, "文件传输未完成：本批 2 个文件中有 1 个完整收到。\r\n原因：" + cause +
+                                        "\r\n未收完的文件已删除，原有的同名文件保持不变。") for cause in causes])
+        self.receiver.close_msgbox(box)
+        with open(os.path.join(received, "big.bin"), "rb") as f:
+            self.assertEqual(f.read(), b"the complete older big.bin")
+        with open(os.path.join(received, "first.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"new first")
+        self.assertEqual(sorted(os.listdir(received)), ["big.bin", "first.txt"])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,53 @@
+#pragma once
+// Files of an incoming batch on their way into the Received folder.
+//
+// Each file is written under a temporary name of its own and takes its final
+// name only once all its bytes are written and it is closed without error,
+// replacing an older file of that name in one step. Until then the temporary
+// is marked for deletion, so the system removes it when the batch gives up on
+// it, and also when the program ends or is ended in the middle of it.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+extern const char RECEIVED_FOLDER[];
+
+// What one batch has stored so far, so that a later file of the batch with the
+// same name as an earlier one is kept beside it rather than replacing it.
+// Names are compared as the file system compares them, without regard to
+// letter case.
+struct BatchStore {
+    explicit BatchStore(const std::vector<std::string>& offeredNames);
+
+    std::unordered_set<std::wstring> offered;  // the offered names' final components
+    std::unordered_set<std::wstring> stored;   // the names put in place so far
+    std::unordered_map<std::wstring, unsigned> nextNumber;  // per name taken twice
+};
+
+struct PartialFile {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::string path;
+};
+
+// Creates a new, empty temporary in the Received folder, marked for
+// deletion. Its name says that the file is incomplete and is neither the name
+// of an existing file nor one offered in the batch. False when none can be made.
+bool CreatePartialFile(const BatchStore& batch, PartialFile& file);
+
+// Writes all `length` bytes; false when the file system refuses them (disk full).
+bool WritePartialFile(PartialFile& file, const char* data, size_t length);
+
+// Gives the file up: it is deleted.
+void DiscardPartialFile(PartialFile& file);
+
+enum class Placement { Replaced, Renumbered, Failed };
+
+// Closes a complete file and gives it its final name `name` inside the
+// Received folder, replacing an older file of that name in one step, or, when
+// a file of this batch has the name already, under the first free numbered
+// name. On failure the temporary is removed and any older file stays as it was.
+Placement PlacePartialFile(PartialFile& file, const std::string& name, BatchStore& batch);
