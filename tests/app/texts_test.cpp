@@ -39,6 +39,11 @@ TEST(Texts, StoredAsCodePage936Bytes)
         {TXT_BTN_YES, "\xca\xc7"},                                                         // 是
         {TXT_BTN_NO, "\xb7\xf1"},                                                          // 否
         {TXT_PAGE_HEADING, "\xce\xc4\xbc\xfe\xc1\xd0\xb1\xed"},                            // 文件列表
+        {TXT_SIZE_BYTES, "B"},
+        {TXT_SIZE_KB, "KB"},
+        {TXT_SIZE_MB, "MB"},
+        {TXT_SIZE_GB, "GB"},
+        {TXT_SIZE_TB, "TB"},
         {TXT_ERROR_TITLE, "Error"},
         {TXT_WSASTARTUP_FAILED, "WSAStartup failed"},
         {TXT_REGISTERCLASS_FAILED, "RegisterClass failed"},
