@@ -1,27 +1,29 @@
-// The download server's socket side: one worker thread that serves every
-// connection from one event loop over non-blocking sockets, the file list
-// read at each request, and the files read from disk. What the answers say
-// is built in http_format.cpp.
+// The download server's socket side: one thread runs an event loop over
+// non-blocking sockets that reads every request and sends every answer, and
+// a few helper threads prepare the answers (reading the file list from the
+// window and opening files), which may wait.
 //
 // No client can hold the page off: a connection costs a few kilobytes and a
 // slot in the poll set, never a thread, and one that sends no request, or
 // takes the data of a download too slowly, is dropped after a while.
 #include "http/http_server.h"
 
+#include <process.h>
+
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <condition_variable>
 #include <cstdint>
-#include <fstream>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "app/ansi_text.h"
-#include "app/bare_name.h"
-#include "app/file_list.h"
 #include "app/shared_state.h"
 #include "app/socket_util.h"
-#include "app/texts.h"
+#include "http/http_answer.h"
 #include "http/http_format.h"
 
 namespace {
@@ -31,6 +33,10 @@ namespace {
 // connection that has not yet been answered makes room, or new ones wait in
 // the listen backlog.
 constexpr size_t MAX_CONNECTIONS = 512;
+
+// Answers prepared at the same time. Reading the list waits for the window
+// thread and opening a file for the disk; the socket loop goes on meanwhile.
+constexpr int PREPARING_THREADS = 4;
 
 // A client has this long from its connect to send its whole request: one
 // that sends nothing is let go without an answer, one that stops half-way
@@ -44,10 +50,11 @@ constexpr ULONGLONG REQUEST_TIMEOUT_MS = 10 * 1000;
 constexpr ULONGLONG RATE_WINDOW_MS = 60 * 1000;
 constexpr uint64_t MIN_BYTES_PER_WINDOW = 240 * 1024;
 
-// After the answer the connection is shut for sending and kept until the
-// client has read it and hung up, so that nothing it still sends turns the
-// close into a reset that could destroy the answer's end; but not longer
-// than this, and not for more than this many unread bytes.
+// After the answer to a client that sent more than its request (a body, or
+// a request too long to read), the connection is shut for sending and kept
+// until the client has read the answer and hung up, so that the unread bytes
+// do not turn the close into a reset that could destroy the answer's end;
+// but not longer than this, and not for more than this many further bytes.
 constexpr ULONGLONG CLOSING_TIMEOUT_MS = 10 * 1000;
 constexpr size_t CLOSING_MAX_DISCARD = 64 * 1024;
 
@@ -61,21 +68,15 @@ constexpr int POLL_WAIT_MS = 1000;
 constexpr int LISTEN_BACKLOG = SOMAXCONN;
 
 enum class Phase {
-    Request,  // reading the request
-    Answer,   // sending the answer
-    Closing,  // answer sent, waiting for the client to hang up
-    Done,     // closed; removed after this turn
-};
-
-// What a request is answered with: the status line and headers (or a whole
-// fixed answer or page), then `bodyLength` bytes of `file` from where it stands.
-struct Answer {
-    std::shared_ptr<const std::string> head;
-    std::unique_ptr<std::ifstream> file;
-    int64_t bodyLength = 0;
+    Request,    // reading the request
+    Preparing,  // a helper thread prepares the answer
+    Answer,     // sending the answer
+    Closing,    // answer sent, waiting for the client to hang up
+    Done,       // closed; removed after this turn
 };
 
 struct Connection {
+    uint64_t id = 0;
     SOCKET socket = INVALID_SOCKET;
     Phase phase = Phase::Request;
     ULONGLONG acceptedAt = 0;
@@ -88,116 +89,96 @@ struct Connection {
     size_t chunkSent = 0;
     ULONGLONG windowStart = 0;
     uint64_t windowBytes = 0;
+    // The client sent, or may still send, more than its request: the answer
+    // is followed by a wait for its hang-up instead of a close at once.
+    bool lingers = false;
     size_t discarded = 0;
 };
 
-std::shared_ptr<const std::string> SharedText(std::string text)
-{
-    return std::make_shared<const std::string>(std::move(text));
-}
+// Requests on their way to the helper threads and answers on their way
+// back. A helper that puts the first answer into an empty list wakes the
+// loop with a datagram to the loop's own loopback socket, which the loop
+// polls with the rest; the loop takes one datagram and every answer there is.
+struct AnswerQueue {
+    std::mutex lock;
+    std::condition_variable requestsWaiting;
+    std::deque<std::pair<uint64_t, std::string>> requests;
+    std::vector<std::pair<uint64_t, Answer>> answers;
+    SOCKET wake = INVALID_SOCKET;
+    sockaddr_in wakeAddress = {};
+    bool stopping = false;
 
-// The status line and headers of a fixed answer, for HEAD.
-std::string HeadOf(const std::string& answer)
-{
-    const size_t end = answer.find("\r\n\r\n");
-    return end == std::string::npos ? answer : answer.substr(0, end + 4);
-}
-
-Answer FixedAnswer(const char* text, bool headOnly)
-{
-    Answer answer;
-    answer.head = SharedText(headOnly ? HeadOf(text) : std::string(text));
-    return answer;
-}
-
-std::vector<ListedFile> ListedFiles(const std::vector<std::string>& entries, bool measure)
-{
-    std::vector<ListedFile> files;
-    for (const std::string& entry : entries) {
-        const std::string bare = BareName(entry);
-        int64_t size = -1;
-        WIN32_FILE_ATTRIBUTE_DATA data;
-        if (measure && GetFileAttributesExA(entry.c_str(), GetFileExInfoStandard, &data) &&
-            !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-        }
-        files.push_back(ListedFile{bare, Utf8FromAnsi(bare), size});
+    ~AnswerQueue()
+    {
+        if (wake != INVALID_SOCKET) closesocket(wake);
     }
-    return files;
+};
+
+// A helper thread; `start` is its own heap copy of the queue's owner.
+unsigned __stdcall PrepareAnswers(void* start)
+{
+    const std::shared_ptr<AnswerQueue> queue = *static_cast<std::shared_ptr<AnswerQueue>*>(start);
+    delete static_cast<std::shared_ptr<AnswerQueue>*>(start);
+    std::unique_lock<std::mutex> guard(queue->lock);
+    while (!queue->stopping) {
+        if (queue->requests.empty()) {
+            queue->requestsWaiting.wait(guard);
+            continue;
+        }
+        std::pair<uint64_t, std::string> request = std::move(queue->requests.front());
+        queue->requests.pop_front();
+        guard.unlock();
+        Answer answer = AnswerRequest(request.second);
+        guard.lock();
+        queue->answers.emplace_back(request.first, std::move(answer));
+        if (queue->answers.size() == 1) {
+            const char signal = 0;
+            sendto(queue->wake, &signal, 1, 0, reinterpret_cast<const sockaddr*>(&queue->wakeAddress),
+                   sizeof queue->wakeAddress);
+        }
+    }
+    return 0;
 }
 
-// Clients that ask for the page at once mostly get the same page: they share
-// one copy of it while they are sent it.
-std::shared_ptr<const std::string> SharedPage(std::string page)
+// A UDP socket on 127.0.0.1 that the helpers send to; its address in `address`.
+SOCKET OpenWakeSocket(sockaddr_in* address)
 {
-    static std::shared_ptr<const std::string> last;
-    if (!last || *last != page) last = SharedText(std::move(page));
-    return last;
+    const SOCKET wake = socket(AF_INET, SOCK_DGRAM, 0);
+    if (wake == INVALID_SOCKET) return INVALID_SOCKET;
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof local;
+    u_long nonBlocking = 1;
+    if (bind(wake, reinterpret_cast<const sockaddr*>(&local), sizeof local) == SOCKET_ERROR ||
+        getsockname(wake, reinterpret_cast<sockaddr*>(&local), &length) == SOCKET_ERROR ||
+        ioctlsocket(wake, FIONBIO, &nonBlocking) == SOCKET_ERROR) {
+        closesocket(wake);
+        return INVALID_SOCKET;
+    }
+    *address = local;
+    return wake;
 }
 
-Answer PageAnswer(bool headOnly)
+// The helpers, or none (answers are then prepared on the loop's own thread)
+// when the wake socket or the threads cannot be had.
+std::shared_ptr<AnswerQueue> StartHelpers()
 {
-    const std::vector<ListedFile> files = ListedFiles(FileListEntries(), true);
-    const std::string body = BuildPageBody(Utf8FromAnsi(TXT_PAGE_HEADING), files);
-    Answer answer;
-    answer.head = SharedPage(BuildPageHeader(body.size()) + (headOnly ? std::string() : body));
-    return answer;
-}
-
-uint64_t LastWriteTime(const std::string& path, bool* ok)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    *ok = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) != 0;
-    if (!*ok) return 0;
-    return (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-}
-
-Answer FileAnswer(const std::string& request, const std::string& path, bool headOnly)
-{
-    std::unique_ptr<std::ifstream> file(new std::ifstream(path, std::ios::binary | std::ios::ate));
-    const std::streamoff end = *file ? static_cast<std::streamoff>(file->tellg()) : -1;
-    bool measured = false;
-    const uint64_t written = LastWriteTime(path, &measured);
-    if (end < 0 || !measured) return FixedAnswer(HTTP_SERVER_ERROR_ANSWER, headOnly);
-
-    const std::string bare = BareName(path);
-    DownloadInfo info;
-    info.size = static_cast<int64_t>(end);
-    info.utf8Name = Utf8FromAnsi(bare);
-    info.contentType = ContentTypeFor(bare);
-    info.entityTag = MakeEntityTag(info.size, written);
-    info.lastModified = FormatHttpDate(UnixSecondsFromFileTime(written));
-
-    std::string range;
-    std::string ifRange;
-    const bool hasRange = FindHeader(request, "Range", &range);
-    const bool current = !FindHeader(request, "If-Range", &ifRange) ||
-                         IfRangeMatches(ifRange, info.entityTag, info.lastModified);
-    const RangeChoice choice = ChooseRange(hasRange, range, current, info.size);
-
-    Answer answer;
-    answer.head = SharedText(BuildDownloadHeader(info, choice));
-    if (headOnly || choice.kind == RangeKind::Unsatisfiable || choice.length == 0) return answer;
-    file->seekg(choice.first);
-    answer.file = std::move(file);
-    answer.bodyLength = choice.length;
-    return answer;
-}
-
-// The answer to a whole request head. The list is read afresh, so a file
-// added or removed in the window counts from the next request on.
-Answer AnswerRequest(const std::string& head)
-{
-    // The request text ends at its first NUL.
-    const std::string request = head.substr(0, head.find('\0'));
-    const bool headOnly = IsHeadRequest(request);
-    const std::string path = ExtractRequestPath(request);
-    if (IsPagePath(path)) return PageAnswer(headOnly);
-
-    const std::vector<std::string> entries = FileListEntries();
-    const int found = FindRequestedFile(ListedFiles(entries, false), RequestedName(path));
-    if (found < 0) return FixedAnswer(HTTP_NOT_FOUND_ANSWER, headOnly);
-    return FileAnswer(request, entries[static_cast<size_t>(found)], headOnly);
+    std::shared_ptr<AnswerQueue> queue = std::make_shared<AnswerQueue>();
+    queue->wake = OpenWakeSocket(&queue->wakeAddress);
+    if (queue->wake == INVALID_SOCKET) return nullptr;
+    int started = 0;
+    for (int i = 0; i < PREPARING_THREADS; ++i) {
+        std::shared_ptr<AnswerQueue>* start = new std::shared_ptr<AnswerQueue>(queue);
+        const uintptr_t thread = _beginthreadex(nullptr, 0, PrepareAnswers, start, 0, nullptr);
+        if (thread == 0) {
+            delete start;
+            break;
+        }
+        CloseHandle(reinterpret_cast<HANDLE>(thread));
+        ++started;
+    }
+    return started > 0 ? queue : nullptr;
 }
 
 bool WouldBlock() { return WSAGetLastError() == WSAEWOULDBLOCK; }
@@ -236,54 +217,48 @@ void RefuseRequest(Connection* c, ULONGLONG now)
     if (c->received.empty()) {
         CloseConnection(c);
     } else {
-        StartAnswer(c, FixedAnswer(HTTP_BAD_REQUEST_ANSWER, false), now);
+        c->lingers = true;
+        StartAnswer(c, BadRequestAnswer(), now);
     }
 }
 
-void ReadRequest(Connection* c, ULONGLONG now)
-{
-    char buffer[HTTP_MAX_REQUEST];
-    const int room = HTTP_MAX_REQUEST - static_cast<int>(c->received.size());
-    const int got = recv(c->socket, buffer, room, 0);
-    if (got == SOCKET_ERROR) {
-        if (!WouldBlock()) CloseConnection(c);
-        return;
-    }
-    if (got == 0) {
-        RefuseRequest(c, now);
-        return;
-    }
-    c->received.append(buffer, static_cast<size_t>(got));
-    size_t headLength = 0;
-    switch (CheckRequest(c->received, &headLength)) {
-    case RequestProgress::Complete: StartAnswer(c, AnswerRequest(c->received.substr(0, headLength)), now); break;
-    case RequestProgress::TooLong: StartAnswer(c, FixedAnswer(HTTP_BAD_REQUEST_ANSWER, false), now); break;
-    case RequestProgress::Incomplete: break;
-    }
-}
-
-// Reads the next chunk of the body; false when the file gives out before
-// the announced length (it shrank): the answer cannot be completed.
+// Reads the next chunk of the body, behind what is left of the head (so that
+// a download's head and its first data leave in one send); false when the
+// file gives out before the announced length (it shrank): the answer cannot
+// be completed.
 bool NextChunk(Connection* c)
 {
-    if (c->chunk.empty()) c->chunk.resize(BUF_SIZE);
+    const std::string& head = *c->answer.head;
+    const size_t headLeft = head.size() - c->headSent;
+    c->chunk.resize(headLeft + BUF_SIZE);
+    std::copy(head.begin() + static_cast<std::ptrdiff_t>(c->headSent), head.end(), c->chunk.begin());
+    c->headSent = head.size();
     const int64_t wanted = std::min<int64_t>(BUF_SIZE, c->answer.bodyLength);
-    c->answer.file->read(c->chunk.data(), static_cast<std::streamsize>(wanted));
+    c->answer.file->read(c->chunk.data() + headLeft, static_cast<std::streamsize>(wanted));
     const std::streamsize got = c->answer.file->gcount();
     if (got <= 0) return false;
-    c->chunkLength = static_cast<size_t>(got);
+    c->chunkLength = headLeft + static_cast<size_t>(got);
     c->chunkSent = 0;
     c->answer.bodyLength -= got;
     return true;
 }
 
+void FinishAnswer(Connection* c, ULONGLONG now)
+{
+    if (c->lingers) {
+        StartClosing(c, now);
+    } else {
+        CloseConnection(c);
+    }
+}
+
 void SendAnswer(Connection* c, ULONGLONG now)
 {
     for (int turn = 0; turn < CHUNKS_PER_TURN; ++turn) {
+        const std::string& head = *c->answer.head;
         const char* data = nullptr;
         size_t length = 0;
-        const std::string& head = *c->answer.head;
-        if (c->headSent < head.size()) {
+        if (c->headSent < head.size() && !c->answer.file) {
             data = head.data() + c->headSent;
             length = head.size() - c->headSent;
         } else if (c->chunkSent < c->chunkLength) {
@@ -296,7 +271,7 @@ void SendAnswer(Connection* c, ULONGLONG now)
             }
             continue;
         } else {
-            StartClosing(c, now);
+            FinishAnswer(c, now);
             return;
         }
         const int sent = send(c->socket, data, static_cast<int>(std::min<size_t>(length, INT_MAX)), 0);
@@ -326,16 +301,6 @@ void DiscardUntilHangUp(Connection* c)
     if (c->discarded > CLOSING_MAX_DISCARD) CloseConnection(c);
 }
 
-void Step(Connection* c, ULONGLONG now)
-{
-    switch (c->phase) {
-    case Phase::Request: ReadRequest(c, now); break;
-    case Phase::Answer: SendAnswer(c, now); break;
-    case Phase::Closing: DiscardUntilHangUp(c); break;
-    case Phase::Done: break;
-    }
-}
-
 void CheckTimeLimits(Connection* c, ULONGLONG now)
 {
     switch (c->phase) {
@@ -355,40 +320,135 @@ void CheckTimeLimits(Connection* c, ULONGLONG now)
     case Phase::Closing:
         if (now >= c->deadline) CloseConnection(c);
         break;
+    case Phase::Preparing:
     case Phase::Done: break;
     }
 }
 
-short EventsWanted(const Connection& c) { return c.phase == Phase::Answer ? POLLWRNORM : POLLRDNORM; }
-
 class HttpServer {
 public:
-    explicit HttpServer(SOCKET listening) : listening_(listening) {}
+    HttpServer(SOCKET listening, std::shared_ptr<AnswerQueue> helpers)
+        : listening_(listening), helpers_(std::move(helpers))
+    {
+    }
 
     void Run()
     {
         while (g_httpRunning) {
             const bool accepting = connections_.size() < MAX_CONNECTIONS || OldestUnanswered() != nullptr;
-            polls_.clear();
-            if (accepting) polls_.push_back(WSAPOLLFD{listening_, POLLRDNORM, 0});
-            for (const auto& c : connections_) polls_.push_back(WSAPOLLFD{c->socket, EventsWanted(*c), 0});
-            const int ready = WSAPoll(polls_.data(), static_cast<ULONG>(polls_.size()), POLL_WAIT_MS);
+            PollEverything(accepting);
             const ULONGLONG now = GetTickCount64();
-            if (ready > 0) {
-                const size_t first = accepting ? 1 : 0;
-                for (size_t i = first; i < polls_.size(); ++i) {
-                    if (polls_[i].revents != 0) Step(connections_[i - first].get(), now);
+            for (size_t i = 0; i < polled_.size(); ++i) {
+                if (polls_[i].revents == 0) continue;
+                if (polled_[i] != nullptr) {
+                    Step(polled_[i], now);
+                } else if (polls_[i].fd == listening_) {
+                    AcceptNew(now);
+                } else {
+                    TakeAnswers(now);
                 }
-                if (accepting && polls_[0].revents != 0) AcceptNew(now);
             }
             for (const auto& c : connections_) CheckTimeLimits(c.get(), now);
             RemoveClosed();
         }
         for (const auto& c : connections_) CloseConnection(c.get());
         closesocket(listening_);
+        if (helpers_) {
+            const std::lock_guard<std::mutex> guard(helpers_->lock);
+            helpers_->stopping = true;
+            helpers_->requestsWaiting.notify_all();
+        }
     }
 
 private:
+    // One poll over the listening socket, the wake socket and every
+    // connection that waits for its client.
+    void PollEverything(bool accepting)
+    {
+        polls_.clear();
+        polled_.clear();
+        if (accepting) Poll(listening_, POLLRDNORM, nullptr);
+        if (helpers_) Poll(helpers_->wake, POLLRDNORM, nullptr);
+        for (const auto& c : connections_) {
+            if (c->phase == Phase::Preparing) continue;
+            Poll(c->socket, c->phase == Phase::Answer ? POLLWRNORM : POLLRDNORM, c.get());
+        }
+        WSAPoll(polls_.data(), static_cast<ULONG>(polls_.size()), POLL_WAIT_MS);
+    }
+
+    void Poll(SOCKET socket, short events, Connection* c)
+    {
+        polls_.push_back(WSAPOLLFD{socket, events, 0});
+        polled_.push_back(c);
+    }
+
+    void Step(Connection* c, ULONGLONG now)
+    {
+        switch (c->phase) {
+        case Phase::Request: ReadRequest(c, now); break;
+        case Phase::Answer: SendAnswer(c, now); break;
+        case Phase::Closing: DiscardUntilHangUp(c); break;
+        case Phase::Preparing:
+        case Phase::Done: break;
+        }
+    }
+
+    void ReadRequest(Connection* c, ULONGLONG now)
+    {
+        char buffer[HTTP_MAX_REQUEST];
+        const int room = HTTP_MAX_REQUEST - static_cast<int>(c->received.size());
+        const int got = recv(c->socket, buffer, room, 0);
+        if (got == SOCKET_ERROR) {
+            if (!WouldBlock()) CloseConnection(c);
+            return;
+        }
+        if (got == 0) {
+            RefuseRequest(c, now);
+            return;
+        }
+        c->received.append(buffer, static_cast<size_t>(got));
+        size_t headLength = 0;
+        switch (CheckRequest(c->received, &headLength)) {
+        case RequestProgress::Complete:
+            c->lingers = c->received.size() > headLength;
+            Prepare(c, c->received.substr(0, headLength), now);
+            break;
+        case RequestProgress::TooLong:
+            c->lingers = true;
+            StartAnswer(c, BadRequestAnswer(), now);
+            break;
+        case RequestProgress::Incomplete: break;
+        }
+    }
+
+    void Prepare(Connection* c, std::string requestHead, ULONGLONG now)
+    {
+        if (!helpers_) {
+            StartAnswer(c, AnswerRequest(requestHead), now);
+            return;
+        }
+        c->phase = Phase::Preparing;
+        const std::lock_guard<std::mutex> guard(helpers_->lock);
+        helpers_->requests.emplace_back(c->id, std::move(requestHead));
+        helpers_->requestsWaiting.notify_one();
+    }
+
+    void TakeAnswers(ULONGLONG now)
+    {
+        char signal;
+        recv(helpers_->wake, &signal, 1, 0);
+        std::vector<std::pair<uint64_t, Answer>> answers;
+        {
+            const std::lock_guard<std::mutex> guard(helpers_->lock);
+            answers.swap(helpers_->answers);
+        }
+        for (auto& answer : answers) {
+            for (const auto& c : connections_) {
+                if (c->id == answer.first && c->phase == Phase::Preparing) StartAnswer(c.get(), std::move(answer.second), now);
+            }
+        }
+    }
+
     // When every slot is taken, the connection that has waited longest
     // without being served (still sending its request, or already answered)
     // gives its slot to a new one.
@@ -419,6 +479,7 @@ private:
                 continue;
             }
             std::unique_ptr<Connection> c(new Connection);
+            c->id = ++lastId_;
             c->socket = client;
             c->acceptedAt = now;
             c->deadline = now + REQUEST_TIMEOUT_MS;
@@ -434,8 +495,13 @@ private:
     }
 
     SOCKET listening_;
+    std::shared_ptr<AnswerQueue> helpers_;
+    uint64_t lastId_ = 0;
     std::vector<std::unique_ptr<Connection>> connections_;
+    // This turn's poll set; polled_[i] is the connection of polls_[i], or
+    // null for the listening and the wake socket.
     std::vector<WSAPOLLFD> polls_;
+    std::vector<Connection*> polled_;
 };
 
 void RunHttpWorker()
@@ -449,7 +515,7 @@ void RunHttpWorker()
     }
     listen(listening, LISTEN_BACKLOG);
     g_httpRunning = true;
-    HttpServer(listening).Run();
+    HttpServer(listening, StartHelpers()).Run();
 }
 
 }  // namespace

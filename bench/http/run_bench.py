@@ -86,9 +86,23 @@ def make_big_file(path, size):
             left -= len(part)
 
 
+def measure_download(server, client, big, folder, repeat):
+    print("1 GiB download, %d runs each (program on %s, client on %s)" % (repeat, server.name, client.name))
+    raw_rates, http_rates = [], []
+    for _ in range(repeat):
+        raw = raw_download(server, client, big, folder)
+        http = client_run(client, "download", server.address, HTTP_PORT, "/big.bin")
+        raw_rates.append(raw["bytes"] / raw["seconds"] / MIB)
+        http_rates.append(http["bytes"] / http["seconds"] / MIB)
+        print("  bare loop %7.1f MiB/s   download server %7.1f MiB/s" % (raw_rates[-1], http_rates[-1]))
+    raw_median, http_median = statistics.median(raw_rates), statistics.median(http_rates)
+    print("  median: bare loop %.1f MiB/s, download server %.1f MiB/s, ratio %.2f" % (
+        raw_median, http_median, http_median / raw_median))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--repeat", type=int, default=3, help="downloads of each kind (default 3)")
+    parser.add_argument("--repeat", type=int, default=3, help="downloads of each kind (default 3; 0 skips them)")
     parser.add_argument("--clients", type=int, default=50)
     parser.add_argument("--seconds", type=float, default=30)
     parser.add_argument("--exe", default=ftharness.APP_EXE, help="the program to measure")
@@ -105,19 +119,8 @@ def main():
             app = ftharness.App(server, cwd=tempfile.mkdtemp(prefix="app-", dir=server.dir), exe=args.exe)
             app.add_files(folder, ["big.bin", "small.bin"])
 
-            print("1 GiB download, %d runs each (program on %s, client on %s)" % (
-                args.repeat, server.name, client.name))
-            raw_rates, http_rates = [], []
-            for _ in range(args.repeat):
-                raw = raw_download(server, client, big, folder)
-                http = client_run(client, "download", server.address, HTTP_PORT, "/big.bin")
-                raw_rates.append(raw["bytes"] / raw["seconds"] / MIB)
-                http_rates.append(http["bytes"] / http["seconds"] / MIB)
-                print("  bare loop %7.1f MiB/s   download server %7.1f MiB/s" % (raw_rates[-1], http_rates[-1]))
-            raw_median, http_median = statistics.median(raw_rates), statistics.median(http_rates)
-            print("  median: bare loop %.1f MiB/s, download server %.1f MiB/s, ratio %.2f" % (
-                raw_median, http_median, http_median / raw_median))
-
+            if args.repeat > 0:
+                measure_download(server, client, big, folder, args.repeat)
             print("\n%d clients for %.0f s, each: page, then a %d KiB file, again and again" % (
                 args.clients, args.seconds, SMALL_SIZE // 1024))
             load = client_run(client, "load", server.address, HTTP_PORT, args.clients, args.seconds, "/small.bin",
