@@ -6,7 +6,9 @@
     http_probe.py get ADDRESS PATH_HEX           one GET through http.client
     http_probe.py head-only ADDRESS PATH_HEX     the answer's head alone, then hang up
     http_probe.py busy ADDRESS BIG_NAME_HEX      the page while other clients hold servers
-    http_probe.py stall ADDRESS NAME_HEX SECONDS a download that stops taking data
+    http_probe.py stall ADDRESS NAME_HEX SECONDS [RATE]
+                                                 a download that takes no data (or RATE
+                                                 bytes a second) for SECONDS
     http_probe.py split ADDRESS HEX HEX ...      a request sent in pieces, a pause between them
     http_probe.py hold ADDRESS NAME_HEX SILENT SLOW SAMPLES
                                                  the page and a new download while SILENT clients
@@ -161,16 +163,24 @@ def busy(address, big_name_hex):
             "silent_dropped_after": round(time.time() - silent_started, 1)}
 
 
-def stall(address, name_hex, seconds):
-    """Asks for a file, takes nothing for `seconds`, then reads what is left:
-    a server that gave up on the stalled client has sent less than the file."""
+def stall(address, name_hex, seconds, rate="0"):
+    """Asks for a file, takes `rate` bytes a second of it (none at all for 0)
+    for `seconds`, then reads what is left as fast as it comes: a server that
+    gave up on the slow client has sent less than the file."""
     sock = socket.socket()
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
     sock.settimeout(TIMEOUT)
     sock.connect((address, PORT))
     sock.sendall(b"GET /" + bytes.fromhex(name_hex) + b" HTTP/1.0\r\n\r\n")
-    time.sleep(float(seconds))
     digest = Digest()
+    deadline = time.time() + float(seconds)
+    while time.time() < deadline:
+        if int(rate) > 0:
+            data = sock.recv(int(rate))
+            if not data:
+                break
+            digest.add(data)
+        time.sleep(max(0.0, min(1.0, deadline - time.time())))
     end = read_to_end(sock, digest)
     return {"length": digest.length, "end": end}
 
