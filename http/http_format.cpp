@@ -30,9 +30,12 @@ const char PAGE_STYLE[] =
 const char PAGE_LIST_START[] = "</h2><ul>";
 const char PAGE_END[] = "</ul></body></html>";
 
-const char STATUS_WHOLE[] = "HTTP/1.0 200 OK\r\n";
-const char STATUS_PARTIAL[] = "HTTP/1.0 206 Partial Content\r\n";
-const char STATUS_UNSATISFIABLE[] = "HTTP/1.0 416 Range Not Satisfiable\r\n";
+// Downloads are answered as HTTP/1.1, whose ranges they offer: browsers take
+// validators for strong (and so resume an interrupted download) only from
+// an HTTP/1.1 answer. The connection still closes after every answer.
+const char STATUS_WHOLE[] = "HTTP/1.1 200 OK\r\n";
+const char STATUS_PARTIAL[] = "HTTP/1.1 206 Partial Content\r\n";
+const char STATUS_UNSATISFIABLE[] = "HTTP/1.1 416 Range Not Satisfiable\r\n";
 const char DISPOSITION_START[] = "Content-Disposition: attachment; filename=\"";
 const char DISPOSITION_UTF8[] = "\"; filename*=UTF-8''";
 const char LINE_END[] = "\r\n";
@@ -460,6 +463,7 @@ std::string BuildDownloadHeader(const DownloadInfo& info, const RangeChoice& ran
     AddHeader(&header, "Accept-Ranges", "bytes");
     AddHeader(&header, "Last-Modified", info.lastModified);
     AddHeader(&header, "ETag", info.entityTag);
+    AddHeader(&header, "Connection", "close");
     header += LINE_END;
     return header;
 }

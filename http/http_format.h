@@ -140,5 +140,6 @@ struct DownloadInfo {
 };
 
 // The status line and headers of a download answer: 200 with the whole
-// file, 206 with one part, or 416 (with no body) when the range lies outside.
+// file, 206 with one part, or 416 (with no body) when the range lies outside;
+// HTTP/1.1, with the connection closed after it.
 std::string BuildDownloadHeader(const DownloadInfo& info, const RangeChoice& range);

@@ -381,23 +381,24 @@ DownloadInfo Info(int64_t size, const std::string& name)
     return DownloadInfo{size, name, "video/mp4", "\"3E8-1\"", "Sun, 06 Nov 1994 08:49:37 GMT"};
 }
 
-const char VALIDATORS[] = "Accept-Ranges: bytes\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\nETag: \"3E8-1\"\r\n";
+const char VALIDATORS[] =
+    "Accept-Ranges: bytes\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\nETag: \"3E8-1\"\r\nConnection: close\r\n";
 
 TEST(BuildDownloadHeader, WholePartOrUnsatisfiableWithValidators)
 {
     EXPECT_EQ(BuildDownloadHeader(Info(1000, ""), RangeChoice{RangeKind::Whole, 0, 1000}),
-              std::string("HTTP/1.0 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: 1000\r\n") + VALIDATORS +
+              std::string("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: 1000\r\n") + VALIDATORS +
                   "\r\n");
     EXPECT_EQ(BuildDownloadHeader(Info(1000, "a b.mp4"), RangeChoice{RangeKind::Partial, 100, 100}),
-              std::string("HTTP/1.0 206 Partial Content\r\nContent-Type: video/mp4\r\nContent-Length: 100\r\n"
+              std::string("HTTP/1.1 206 Partial Content\r\nContent-Type: video/mp4\r\nContent-Length: 100\r\n"
                           "Content-Range: bytes 100-199/1000\r\n"
                           "Content-Disposition: attachment; filename=\"a b.mp4\"; filename*=UTF-8''a%20b.mp4\r\n") +
                   VALIDATORS + "\r\n");
     EXPECT_EQ(BuildDownloadHeader(Info(1000, "a.mp4"), RangeChoice{RangeKind::Unsatisfiable, 0, 0}),
-              std::string("HTTP/1.0 416 Range Not Satisfiable\r\nContent-Range: bytes */1000\r\nContent-Length: 0\r\n") +
+              std::string("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */1000\r\nContent-Length: 0\r\n") +
                   VALIDATORS + "\r\n");
     EXPECT_EQ(BuildDownloadHeader(Info(5368709121LL, ""), RangeChoice{RangeKind::Partial, 5368709119LL, 2}),
-              std::string("HTTP/1.0 206 Partial Content\r\nContent-Type: video/mp4\r\nContent-Length: 2\r\n"
+              std::string("HTTP/1.1 206 Partial Content\r\nContent-Type: video/mp4\r\nContent-Length: 2\r\n"
                           "Content-Range: bytes 5368709119-5368709120/5368709121\r\n") +
                   VALIDATORS + "\r\n");
 }

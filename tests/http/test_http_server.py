@@ -276,12 +276,13 @@ class HttpServerTest(unittest.TestCase):
                                            ["Last-Modified", email.utils.formatdate(int(mtime), usegmt=True)]], name)
             self.assertEqual(headers[5][0], "ETag")
             self.assertRegex(headers[5][1], r'^"%X-[0-9A-F]+"$' % self.size[name])
-            self.assertEqual(len(headers), 6)
+            self.assertEqual(headers[6:], [["Connection", "close"]])
+            self.assertEqual(answer["version"], 11)
             self.assertEqual((answer["length"], answer["sha256"]), (self.size[name], self.sha[name]), name)
 
     def test_zero_and_8192_bytes_through_curl(self):
         empty = self.curl("/empty.bin")
-        self.assertTrue(empty.startswith(b"HTTP/1.0 200 OK\r\n"), empty)
+        self.assertTrue(empty.startswith(b"HTTP/1.1 200 OK\r\n"), empty)
         self.assertIn(b"\r\nContent-Length: 0\r\n", empty)
         self.assertTrue(empty.endswith(b"\r\n\r\n"), empty)
         exact = self.curl("/exact8192.bin")
@@ -332,7 +333,7 @@ class HttpServerTest(unittest.TestCase):
         )
         for name, value, first, length in cases:
             status, headers, body = self.ranged(name, value)
-            self.assertEqual(status, "HTTP/1.0 206 Partial Content", (name, value))
+            self.assertEqual(status, "HTTP/1.1 206 Partial Content", (name, value))
             self.assertEqual(headers["Content-Range"], "bytes %d-%d/%d" % (first, first + length - 1,
                                                                           os.path.getsize(os.path.join(self.folder, name))))
             self.assertEqual(headers["Content-Length"], str(length))
@@ -342,13 +343,13 @@ class HttpServerTest(unittest.TestCase):
         for name, value in (("one.txt", b"bytes=18-"), ("one.txt", b"bytes=100-200"), ("one.txt", b"bytes=-0"),
                             ("empty.bin", b"bytes=0-")):
             status, headers, body = self.ranged(name, value)
-            self.assertEqual(status, "HTTP/1.0 416 Range Not Satisfiable", (name, value))
+            self.assertEqual(status, "HTTP/1.1 416 Range Not Satisfiable", (name, value))
             self.assertEqual(headers["Content-Range"], "bytes */%d" % self.size[name])
             self.assertEqual(body, b"")
         # Several ranges, or one that does not parse: the whole file.
         for value in (b"bytes=0-1,5-6", b"bytes=5-2", b"lines=1-2", b"bytes=x-"):
             status, headers, body = self.ranged("one.txt", value)
-            self.assertEqual((status, body), ("HTTP/1.0 200 OK", b"the first one.txt\n"), value)
+            self.assertEqual((status, body), ("HTTP/1.1 200 OK", b"the first one.txt\n"), value)
             self.assertNotIn("Content-Range", headers)
 
     def test_if_range_gives_the_part_only_while_the_file_is_unchanged(self):
@@ -356,7 +357,7 @@ class HttpServerTest(unittest.TestCase):
         for if_range, partial in ((tag, True), (date, True), ('"12-0"', False), ("W/" + tag, False),
                                   ("Thu, 01 Jan 1970 00:00:00 GMT", False)):
             status, _, body = self.ranged("one.txt", b"bytes=4-8", b"If-Range: " + if_range.encode() + b"\r\n")
-            expected = ("HTTP/1.0 206 Partial Content", b"first") if partial else ("HTTP/1.0 200 OK",
+            expected = ("HTTP/1.1 206 Partial Content", b"first") if partial else ("HTTP/1.1 200 OK",
                                                                                  b"the first one.txt\n")
             self.assertEqual((status, body), expected, if_range)
 

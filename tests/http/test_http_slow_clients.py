@@ -127,7 +127,7 @@ class SlowClientsTest(unittest.TestCase):
                   HELD_SILENT, HELD_SLOW, result["page_seconds"], result["download_seconds"],
                   before["threads"], during["threads"], before["rss_kib"], during["rss_kib"]))
         self.assertTrue(result["page_ok"])
-        self.assertEqual(result["download_status"], ["HTTP/1.0 200 OK"])
+        self.assertEqual(result["download_status"], ["HTTP/1.1 200 OK"])
         # Every held client was still connected when the others had been served.
         self.assertEqual((result["silent_open"], result["slow_open"]), (HELD_SILENT, HELD_SLOW))
         self.assertEqual(during["threads"], before["threads"])
