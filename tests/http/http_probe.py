@@ -10,9 +10,10 @@
                                                  a download that takes no data (or RATE
                                                  bytes a second) for SECONDS
     http_probe.py split ADDRESS HEX HEX ...      a request sent in pieces, a pause between them
-    http_probe.py hold ADDRESS NAME_HEX SILENT SLOW SAMPLES
+    http_probe.py hold ADDRESS NAME_HEX SILENT SLOW SAMPLES PID
                                                  the page and a new download while SILENT clients
-                                                 say nothing and SLOW ones read NAME at 1 KiB/s
+                                                 say nothing and SLOW ones read NAME at 1 KiB/s;
+                                                 threads and memory of process PID meanwhile
 
 Answers: "hex" holds the bytes when there are at most SHOWN_BYTES of them;
 "length" and "sha256" always describe all of them.
@@ -230,13 +231,21 @@ def still_open(sock):
         return False
 
 
-def hold(address, name_hex, silent_count, slow_count, samples):
+def process_figures(pid):
+    """Threads and resident memory (KiB) of a process of this machine (the
+    test hosts share one process table)."""
+    with open("/proc/%d/status" % int(pid)) as f:
+        status = dict(line.split(":", 1) for line in f if ":" in line)
+    return {"threads": int(status["Threads"]), "rss_kib": int(status["VmRSS"].split()[0])}
+
+
+def hold(address, name_hex, silent_count, slow_count, samples, pid):
     """SLOW clients each download NAME and take 1 KiB a second of it; once
     every one of them has its answer flowing, SILENT clients connect and
-    say nothing. The probe prints {"state": "held"} and waits for a line on
-    stdin (the test measures the server meanwhile), then fetches the page
-    and starts a new download SAMPLES times each, and checks that every
-    held client is still connected."""
+    say nothing. Then the page is fetched and a new download started SAMPLES
+    times each, and every held client must still be connected. The server's
+    process PID is measured before and while the clients are held."""
+    before = process_figures(pid)
     request = b"GET /" + bytes.fromhex(name_hex) + b" HTTP/1.0\r\n\r\n"
     slow = []
     for _ in range(int(slow_count)):
@@ -273,15 +282,15 @@ def hold(address, name_hex, silent_count, slow_count, samples):
     slow_started = sum(1 for n in received.values() if n > 0)
 
     silent = [socket.create_connection((address, PORT), timeout=TIMEOUT) for _ in range(int(silent_count))]
-    print(json.dumps({"state": "held", "slow_started": slow_started}), flush=True)
-    sys.stdin.readline()
+    during = process_figures(pid)
 
     page_seconds, download_seconds, page_ok, download_heads = [], [], True, []
     for _ in range(int(samples)):
         started = time.perf_counter()
         page = raw(address, b"GET / HTTP/1.0\r\n\r\n".hex())
         page_seconds.append(round(time.perf_counter() - started, 4))
-        page_ok = page_ok and bytes.fromhex(page.get("hex", "")).startswith(b"HTTP/1.0 200 OK\r\n")
+        page_ok = page_ok and page.get("end") == "closed" and bytes.fromhex(page.get("hex", "")).startswith(
+            b"HTTP/1.0 200 OK\r\n")
         took, head = time_to_first_body_byte(address, request)
         download_seconds.append(round(took, 4))
         download_heads.append(head.split(b"\r\n", 1)[0].decode("latin-1"))
@@ -289,7 +298,7 @@ def hold(address, name_hex, silent_count, slow_count, samples):
               "download_status": sorted(set(download_heads)), "slow_started": slow_started,
               "silent_open": sum(1 for s in silent if still_open(s)),
               "slow_open": sum(1 for s in slow if still_open(s)),
-              "slow_bytes": sorted(received.values())}
+              "slow_bytes": sorted(received.values()), "before": before, "during": during}
     stop.set()
     reader.join()
     for sock in slow + silent:

@@ -5,7 +5,6 @@ import email.utils
 import hashlib
 import json
 import os
-import re
 import shutil
 import subprocess
 import sys

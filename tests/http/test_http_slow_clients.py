@@ -4,15 +4,12 @@ everyone else's disposal, the program's threads stay as they were, and the
 server lets go of such clients in the end."""
 import json
 import os
-import select
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
-import ftharness as h
 import testnet
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -26,21 +23,6 @@ SAMPLES = 5
 HOLD_TIMEOUT = 180
 
 PAGE_ITEM = b'<ul><li><a href="/big.bin">big.bin</a> (1.0 GB)</li></ul></body></html>'
-
-
-def process_figures(host):
-    """Threads and resident memory (KiB) of the program's process on `host`."""
-    for pid in testnet.namespace_pids(host.netns):
-        try:
-            with open("/proc/%d/comm" % pid) as f:
-                if not f.read().startswith("FileTransfer"):
-                    continue
-            with open("/proc/%d/status" % pid) as f:
-                status = dict(line.split(":", 1) for line in f if ":" in line)
-        except OSError:
-            continue
-        return {"threads": int(status["Threads"]), "rss_kib": int(status["VmRSS"].split()[0])}
-    raise AssertionError("no FileTransfer process on %s" % host.name)
 
 
 class SlowClientsTest(unittest.TestCase):
@@ -64,26 +46,13 @@ class SlowClientsTest(unittest.TestCase):
         cls.net.close()
         shutil.rmtree(cls.folder, ignore_errors=True)
 
-    def start_probe(self, *args, **popen_kwargs):
-        return self.client.raw([sys.executable, PROBE] + list(args), stdout=subprocess.PIPE, **popen_kwargs)
+    def start_probe(self, *args):
+        return self.client.raw([sys.executable, PROBE] + list(args), stdout=subprocess.PIPE)
 
     def result(self, proc, timeout=300):
         out, _ = proc.communicate(timeout=timeout)
         self.assertEqual(proc.returncode, 0)
-        return json.loads(out.splitlines()[-1])
-
-    def read_line(self, proc, timeout):
-        deadline = time.time() + timeout
-        line = b""
-        while not line.endswith(b"\n"):
-            ready, _, _ = select.select([proc.stdout], [], [], max(0.0, deadline - time.time()))
-            if not ready:
-                raise AssertionError("the probe said nothing for %d s" % timeout)
-            data = os.read(proc.stdout.fileno(), 1)
-            if not data:
-                raise AssertionError("the probe ended early")
-            line += data
-        return json.loads(line)
+        return json.loads(out)
 
     def test_silent_and_slow_clients_leave_the_page_to_others(self):
         # Downloads that stop taking data, or crawl, run beside the rest of the test.
@@ -109,29 +78,19 @@ class SlowClientsTest(unittest.TestCase):
         self.assertTrue(bytes.fromhex(page["hex"]).endswith(PAGE_ITEM))
 
     def test_hundred_silent_and_hundred_slow_readers_take_no_thread(self):
-        before = process_figures(self.server)
-        hold = self.start_probe("hold", self.server.address, b"big.bin".hex(), str(HELD_SILENT), str(HELD_SLOW),
-                                str(SAMPLES), stdin=subprocess.PIPE)
-        try:
-            held = self.read_line(hold, HOLD_TIMEOUT)
-            self.assertEqual(held["slow_started"], HELD_SLOW)
-            during = process_figures(self.server)
-            hold.stdin.write(b"go\n")
-            hold.stdin.flush()
-            result = self.result(hold, HOLD_TIMEOUT)
-        finally:
-            if hold.poll() is None:
-                hold.kill()
+        result = self.result(self.start_probe("hold", self.server.address, b"big.bin".hex(), str(HELD_SILENT),
+                                              str(HELD_SLOW), str(SAMPLES), str(self.app.proc.pid)), HOLD_TIMEOUT)
         print("held %d silent and %d slow connections: page %s s, new download's first data %s s; "
               "threads %d -> %d, resident memory %d -> %d KiB" % (
                   HELD_SILENT, HELD_SLOW, result["page_seconds"], result["download_seconds"],
-                  before["threads"], during["threads"], before["rss_kib"], during["rss_kib"]))
+                  result["before"]["threads"], result["during"]["threads"], result["before"]["rss_kib"],
+                  result["during"]["rss_kib"]))
+        self.assertEqual(result["slow_started"], HELD_SLOW)
         self.assertTrue(result["page_ok"])
         self.assertEqual(result["download_status"], ["HTTP/1.1 200 OK"])
         # Every held client was still connected when the others had been served.
         self.assertEqual((result["silent_open"], result["slow_open"]), (HELD_SILENT, HELD_SLOW))
-        self.assertEqual(during["threads"], before["threads"])
-
+        self.assertEqual(result["during"]["threads"], result["before"]["threads"])
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
