@@ -13,6 +13,7 @@ import unittest
 import ftharness as h
 import testnet
 from headless_chromium import Chromium, chromium_path
+from http_files import sha256_of, write_pattern_file
 
 # Names that a browser changes on the way: a space and Chinese characters are
 # escaped in a link, "#" would start a fragment, "%" an escape, and "&" and
@@ -31,7 +32,6 @@ LARGE_SIZE = (16 << 20) + 3
 RESUMED = "big.mp4"  # listed last
 LISTED = list(FILES) + [RESUMED]
 RESUMED_SIZE = 500 * 1000 * 1000
-PATTERN_BLOCK = (1 << 20) + 7
 INTERRUPT_AT = 100 << 20
 DOWNLOAD_TIMEOUT = 600
 
@@ -50,27 +50,6 @@ DOWNLOADS_ENTRY = """(() => {
 })()"""
 RESUME_BUTTON = ("document.querySelector('downloads-manager').shadowRoot.querySelector('downloads-item')"
                  ".shadowRoot.querySelector('#pause-or-resume').click()")
-
-
-def write_pattern_file(path, size):
-    block = os.urandom(PATTERN_BLOCK)
-    sha = hashlib.sha256()
-    with open(path, "wb") as f:
-        left = size
-        while left:
-            part = block[:min(left, len(block))]
-            f.write(part)
-            sha.update(part)
-            left -= len(part)
-    return sha.hexdigest()
-
-
-def sha256_of(path):
-    sha = hashlib.sha256()
-    with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            sha.update(block)
-    return sha.hexdigest()
 
 
 class HttpBrowserTest(unittest.TestCase):

@@ -1,7 +1,6 @@
 """Real clients on another host of the test network: HEAD through curl -I,
 wget --spider and Python's requests; an interrupted 500 MB download resumed
 with curl -C - and wget -c; and wget -r saving Chinese names in UTF-8."""
-import hashlib
 import json
 import os
 import shutil
@@ -14,10 +13,10 @@ import unittest
 from urllib.parse import quote
 
 import testnet
+from http_files import sha256_of, write_pattern_file
 
 PORT = 8080
 BIG_SIZE = 500 * 1000 * 1000
-PATTERN_BLOCK = (1 << 20) + 7
 INTERRUPT_AT = 50 << 20        # bytes saved before the first client is killed
 INTERRUPT_TIMEOUT = 300
 CLIENT_TIMEOUT = 900
@@ -36,27 +35,6 @@ import requests
 answer = requests.head(sys.argv[1], timeout=60)
 print(json.dumps({"status": answer.status_code, "headers": dict(answer.headers), "body": len(answer.content)}))
 """
-
-
-def write_pattern_file(path, size):
-    block = os.urandom(PATTERN_BLOCK)
-    sha = hashlib.sha256()
-    with open(path, "wb") as f:
-        left = size
-        while left:
-            part = block[:min(left, len(block))]
-            f.write(part)
-            sha.update(part)
-            left -= len(part)
-    return sha.hexdigest()
-
-
-def sha256_of(path):
-    sha = hashlib.sha256()
-    with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            sha.update(block)
-    return sha.hexdigest()
 
 
 class HttpClientsTest(unittest.TestCase):

@@ -14,6 +14,7 @@ from urllib.parse import quote
 
 import ftharness as h
 import testnet
+from http_files import write_pattern_file
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE = os.path.join(HERE, "http_probe.py")
@@ -29,7 +30,6 @@ MAX_REQUEST = 8192
 GIB = 1 << 30
 BIG_SIZE = GIB + 12345                # about 1 GiB, not a whole number of chunks
 HUGE_SIZE = 5 * GIB + 1               # past every 32-bit count; sparse on disk
-PATTERN_BLOCK = (1 << 20) + 7         # repeats at no chunk boundary
 
 OCTETS = "application/octet-stream"
 # name: (content type, size as the page shows it; None: the file is gone)
@@ -73,20 +73,6 @@ def write_file(path, data):
     with open(path, "wb") as f:
         f.write(data)
     return hashlib.sha256(data).hexdigest()
-
-
-def write_pattern_file(path, size):
-    """`size` bytes of a random block repeated; returns their sha256."""
-    block = os.urandom(PATTERN_BLOCK)
-    sha = hashlib.sha256()
-    with open(path, "wb") as f:
-        left = size
-        while left:
-            part = block[:min(left, len(block))]
-            f.write(part)
-            sha.update(part)
-            left -= len(part)
-    return sha.hexdigest()
 
 
 def bare(path):
