@@ -34,6 +34,8 @@ Answer FixedAnswer(const char* text, bool headOnly)
     return answer;
 }
 
+// The list's entries as the page and the look-up see them; with each file's
+// size when `measure` (the page shows it).
 std::vector<ListedFile> ListedFiles(const std::vector<std::string>& entries, bool measure)
 {
     std::vector<ListedFile> files;
@@ -51,11 +53,12 @@ std::vector<ListedFile> ListedFiles(const std::vector<std::string>& entries, boo
 }
 
 // Clients that ask for the page at once mostly get the same page: they share
-// one copy of it while they are sent it.
+// one copy of it while they are sent it. The two are never destroyed, as a
+// helper thread may still build a page while the process exits.
 std::shared_ptr<const std::string> SharedPage(std::string page)
 {
-    static std::mutex lock;
-    static std::shared_ptr<const std::string> last;
+    static std::mutex& lock = *new std::mutex;
+    static std::shared_ptr<const std::string>& last = *new std::shared_ptr<const std::string>;
     const std::lock_guard<std::mutex> guard(lock);
     if (!last || *last != page) last = SharedText(std::move(page));
     return last;

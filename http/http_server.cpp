@@ -28,8 +28,9 @@
 
 namespace {
 
-// Connections held at once. Each costs at most a request buffer and a data
-// chunk (about 16 KiB) besides its socket; beyond this many, the oldest
+// Connections held at once. Each costs at most its request (8 KiB, in a
+// buffer of up to 16 KiB) and one chunk of data with the head before it
+// (about 8.5 KiB) besides its socket and open file; beyond this many, the oldest
 // connection that has not yet been answered makes room, or new ones wait in
 // the listen backlog.
 constexpr size_t MAX_CONNECTIONS = 512;
