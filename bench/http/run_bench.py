@@ -107,6 +107,9 @@ def measure_download(server, client, big, folder, repeat):
     raw_median, http_median = statistics.median(raw_rates), statistics.median(http_rates)
     print("  median: bare loop %.1f MiB/s, download server %.1f MiB/s, ratio %.2f" % (
         raw_median, http_median, http_median / raw_median))
+    # Each pair ran back to back, under much the same load of the machine.
+    print("  median of the ratios of each pair: %.2f" % statistics.median(
+        h / r for h, r in zip(http_rates, raw_rates)))
 
 
 def measure_load(server, client, clients, seconds):
