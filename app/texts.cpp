@@ -58,6 +58,11 @@ const unsigned TXT_SIZE_UNIT_COUNT = sizeof TXT_SIZE_UNITS / sizeof TXT_SIZE_UNI
 const char TXT_PARTIAL_FILE_FORMAT[] = "~接收中 %lu-%lu.tmp";
 
 const char TXT_PAGE_HEADING[] = "文件列表";
+const char TXT_SIZE_BYTES[] = "B";
+const char TXT_SIZE_KB[] = "KB";
+const char TXT_SIZE_MB[] = "MB";
+const char TXT_SIZE_GB[] = "GB";
+const char TXT_SIZE_TB[] = "TB";
 
 // The share record is UTF-16, so this text is spelled with universal
 // character names, which every compiler reads the same: 由文件传输工具创建

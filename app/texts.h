@@ -64,6 +64,11 @@ extern const char TXT_PARTIAL_FILE_FORMAT[];    // "~being received %lu-%lu.tmp"
 
 // Download page.
 extern const char TXT_PAGE_HEADING[];           // file list
+extern const char TXT_SIZE_BYTES[];             // "B", bytes: the units of file sizes beside the names
+extern const char TXT_SIZE_KB[];                // "KB"
+extern const char TXT_SIZE_MB[];                // "MB"
+extern const char TXT_SIZE_GB[];                // "GB"
+extern const char TXT_SIZE_TB[];                // "TB"
 
 // Share publishing (the SMB delivery button).
 extern const wchar_t TXT_SHARE_REMARK[];          // created by the file transfer tool (UTF-16: the share record is wide)

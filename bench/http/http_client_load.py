@@ -64,7 +64,7 @@ def load(address, port, clients, seconds, small_path):
             for kind, path, length in (("page", b"/", page_length), ("small", small_path, small_length)):
                 try:
                     answer, took = fetch(address, port, path)
-                    ok = len(answer) == length and answer.startswith(b"HTTP/1.0 200 OK")
+                    ok = len(answer) == length and answer.split(b"\r\n", 1)[0].endswith(b" 200 OK")
                 except OSError as e:
                     ok, took = False, 0.0
                     with lock:

@@ -7,9 +7,16 @@ under the same Wine, in one run:
      loop (raw_file_server.exe) sending the same file in 8192-byte chunks;
   2. CLIENTS concurrent clients (default 50), each fetching the page and a
      small file over and over for SECONDS (default 30): answers served,
-     failures, and latency median and 99th percentile.
+     failures, and latency median and 99th percentile;
+  3. HELD silent connections and HELD downloads read at 1 KiB/s (default
+     100 each) held open, while the page is fetched and a new download
+     started 20 times each: their latencies, and the program's threads and
+     resident memory before and meanwhile.
 
-  FT_BUILD_DIR=build/win python3 bench/http/run_bench.py [--repeat N] [--clients N] [--seconds S] [--exe PATH]
+  FT_BUILD_DIR=build/win python3 bench/http/run_bench.py [--repeat N] [--clients N] [--seconds S]
+      [--held N] [--exe PATH]
+
+--repeat 0, --clients 0 or --held 0 leave that part out.
 
 Uses the Wine environment of FT_TESTENV_DIR when one is running there, and
 otherwise starts one of its own (and stops it at the end).
@@ -33,6 +40,8 @@ sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "support"))
 from bench_env import WINE_ENV, own_wine_env  # noqa: E402
 RAW_SERVER = os.path.join(BUILD_DIR, "raw_file_server.exe")
 CLIENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "http_client_load.py")
+PROBE = os.path.join(SOURCE_DIR, "tests", "http", "http_probe.py")
+HELD_SAMPLES = 20
 HTTP_PORT = 8080
 RAW_PORT = 9080
 GIB = 1 << 30
@@ -86,11 +95,65 @@ def make_big_file(path, size):
             left -= len(part)
 
 
+def measure_download(server, client, big, folder, repeat):
+    print("1 GiB download, %d runs each (program on %s, client on %s)" % (repeat, server.name, client.name))
+    raw_rates, http_rates = [], []
+    for _ in range(repeat):
+        raw = raw_download(server, client, big, folder)
+        http = client_run(client, "download", server.address, HTTP_PORT, "/big.bin")
+        raw_rates.append(raw["bytes"] / raw["seconds"] / MIB)
+        http_rates.append(http["bytes"] / http["seconds"] / MIB)
+        print("  bare loop %7.1f MiB/s   download server %7.1f MiB/s" % (raw_rates[-1], http_rates[-1]))
+    raw_median, http_median = statistics.median(raw_rates), statistics.median(http_rates)
+    print("  median: bare loop %.1f MiB/s, download server %.1f MiB/s, ratio %.2f" % (
+        raw_median, http_median, http_median / raw_median))
+    # Each pair ran back to back, under much the same load of the machine.
+    print("  median of the ratios of each pair: %.2f" % statistics.median(
+        h / r for h, r in zip(http_rates, raw_rates)))
+
+
+def measure_load(server, client, clients, seconds):
+    print("\n%d clients for %.0f s, each: page, then a %d KiB file, again and again" % (
+        clients, seconds, SMALL_SIZE // 1024))
+    load = client_run(client, "load", server.address, HTTP_PORT, clients, seconds, "/small.bin",
+                      timeout=seconds + 300)
+    served = len(load["page"]) + len(load["small"])
+    print("  answers served: %d (%.0f/s), failed: %d" % (served, served / load["seconds"], load["failed"]))
+    for kind in ("page", "small"):
+        values = load[kind]
+        print("  %-5s latency: median %.1f ms, p99 %.1f ms (%d answers)" % (
+            kind, 1000 * statistics.median(values) if values else float("nan"),
+            1000 * percentile(values, 0.99), len(values)))
+    if load["errors"]:
+        print("  first errors:", "; ".join(load["errors"]))
+
+
+def measure_held(server, client, app, held):
+    print("\n%d silent connections and %d downloads read at 1 KiB/s held open; meanwhile %d times each "
+          "the page and a new download" % (held, held, HELD_SAMPLES))
+    proc = client.raw([sys.executable, PROBE, "hold", server.address, b"big.bin".hex(), held, held, HELD_SAMPLES,
+                       app.proc.pid], stdout=subprocess.PIPE)
+    out, _ = proc.communicate(timeout=600)
+    if proc.returncode != 0:
+        raise RuntimeError("the hold probe failed")
+    result = json.loads(out)
+    for kind, label in (("page_seconds", "page (whole answer)"), ("download_seconds", "new download (first data)")):
+        values = result[kind]
+        print("  %-26s median %.1f ms, p95 %.1f ms, max %.1f ms" % (
+            label, 1000 * statistics.median(values), 1000 * percentile(values, 0.95), 1000 * max(values)))
+    print("  still connected afterwards: %d silent, %d slow; slow downloads started: %d" % (
+        result["silent_open"], result["slow_open"], result["slow_started"]))
+    print("  program: threads %d -> %d, resident memory %.1f -> %.1f MiB" % (
+        result["before"]["threads"], result["during"]["threads"], result["before"]["rss_kib"] / 1024,
+        result["during"]["rss_kib"] / 1024))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--repeat", type=int, default=3, help="downloads of each kind (default 3)")
+    parser.add_argument("--repeat", type=int, default=3, help="downloads of each kind (default 3; 0 skips them)")
     parser.add_argument("--clients", type=int, default=50)
     parser.add_argument("--seconds", type=float, default=30)
+    parser.add_argument("--held", type=int, default=100, help="silent and slow connections held (default 100 each)")
     parser.add_argument("--exe", default=ftharness.APP_EXE, help="the program to measure")
     args = parser.parse_args()
 
@@ -105,32 +168,12 @@ def main():
             app = ftharness.App(server, cwd=tempfile.mkdtemp(prefix="app-", dir=server.dir), exe=args.exe)
             app.add_files(folder, ["big.bin", "small.bin"])
 
-            print("1 GiB download, %d runs each (program on %s, client on %s)" % (
-                args.repeat, server.name, client.name))
-            raw_rates, http_rates = [], []
-            for _ in range(args.repeat):
-                raw = raw_download(server, client, big, folder)
-                http = client_run(client, "download", server.address, HTTP_PORT, "/big.bin")
-                raw_rates.append(raw["bytes"] / raw["seconds"] / MIB)
-                http_rates.append(http["bytes"] / http["seconds"] / MIB)
-                print("  bare loop %7.1f MiB/s   download server %7.1f MiB/s" % (raw_rates[-1], http_rates[-1]))
-            raw_median, http_median = statistics.median(raw_rates), statistics.median(http_rates)
-            print("  median: bare loop %.1f MiB/s, download server %.1f MiB/s, ratio %.2f" % (
-                raw_median, http_median, http_median / raw_median))
-
-            print("\n%d clients for %.0f s, each: page, then a %d KiB file, again and again" % (
-                args.clients, args.seconds, SMALL_SIZE // 1024))
-            load = client_run(client, "load", server.address, HTTP_PORT, args.clients, args.seconds, "/small.bin",
-                              timeout=args.seconds + 300)
-            served = len(load["page"]) + len(load["small"])
-            print("  answers served: %d (%.0f/s), failed: %d" % (served, served / load["seconds"], load["failed"]))
-            for kind in ("page", "small"):
-                values = load[kind]
-                print("  %-5s latency: median %.1f ms, p99 %.1f ms (%d answers)" % (
-                    kind, 1000 * statistics.median(values) if values else float("nan"),
-                    1000 * percentile(values, 0.99), len(values)))
-            if load["errors"]:
-                print("  first errors:", "; ".join(load["errors"]))
+            if args.repeat > 0:
+                measure_download(server, client, big, folder, args.repeat)
+            if args.clients > 0:
+                measure_load(server, client, args.clients, args.seconds)
+            if args.held > 0:
+                measure_held(server, client, app, args.held)
             app.close()
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -58,6 +58,11 @@ TEST(Texts, StoredAsCodePage936Bytes)
         {TXT_SIZE_BYTES_FORMAT, "%u \xd7\xd6\xbd\xda"},  // %u 字节
         {TXT_PARTIAL_FILE_FORMAT, "~\xbd\xd3\xca\xd5\xd6\xd0 %lu-%lu.tmp"},  // ~接收中 %lu-%lu.tmp
         {TXT_PAGE_HEADING, "\xce\xc4\xbc\xfe\xc1\xd0\xb1\xed"},                            // 文件列表
+        {TXT_SIZE_BYTES, "B"},
+        {TXT_SIZE_KB, "KB"},
+        {TXT_SIZE_MB, "MB"},
+        {TXT_SIZE_GB, "GB"},
+        {TXT_SIZE_TB, "TB"},
         {TXT_ERROR_TITLE, "Error"},
         {TXT_WSASTARTUP_FAILED, "WSAStartup failed"},
         {TXT_REGISTERCLASS_FAILED, "RegisterClass failed"},

@@ -8,30 +8,83 @@
 
 namespace {
 
+TEST(CheckRequest, WholeOnlyOnceTheBlankLineHasCome)
+{
+    struct Case {
+        std::string received;
+        RequestProgress progress;
+        size_t headLength;
+    } cases[] = {
+        {"GET /a HTTP/1.0\r\n\r\n", RequestProgress::Complete, 19},
+        {"GET /a HTTP/1.0\n\n", RequestProgress::Complete, 17},              // lines ended by LF alone
+        {"GET /a HTTP/1.0\nHost: x\r\n\r\n", RequestProgress::Complete, 27},
+        {"POST /a HTTP/1.0\r\n\r\nbody\r\n\r\n", RequestProgress::Complete, 20},  // a body is not the head
+        {"\r\n\r\n", RequestProgress::Complete, 4},
+        {"GET /sma", RequestProgress::Incomplete, 0},                          // the first of two segments
+        {"GET /a HTTP/1.0\r\n", RequestProgress::Incomplete, 0},
+        {"GET /a HTTP/1.0\r\n\r", RequestProgress::Incomplete, 0},
+        {"GET /a HTTP/1.0\r\nX: 1\r\r\n", RequestProgress::Incomplete, 0},  // a stray CR ends no line
+        {"", RequestProgress::Incomplete, 0},
+        {std::string(HTTP_MAX_REQUEST - 1, 'a'), RequestProgress::Incomplete, 0},
+        {std::string(HTTP_MAX_REQUEST, 'a'), RequestProgress::TooLong, 0},
+        {std::string(HTTP_MAX_REQUEST - 4, 'a') + "\r\n\r\n", RequestProgress::Complete, HTTP_MAX_REQUEST},
+        {std::string(HTTP_MAX_REQUEST - 3, 'a') + "\r\n\r\n", RequestProgress::TooLong, 0},  // ends one byte late
+    };
+    for (const Case& c : cases) {
+        size_t headLength = 0;
+        EXPECT_EQ(CheckRequest(c.received, &headLength), c.progress) << c.received.substr(0, 40);
+        EXPECT_EQ(headLength, c.headLength) << c.received.substr(0, 40);
+    }
+}
+
 struct PathCase {
     const char* request;
     const char* path;
 };
 
-TEST(ExtractRequestPath, FollowsTheFirstTwoSpacesWhenGetIsAnywhere)
+TEST(ExtractRequestPath, FollowsTheFirstTwoSpacesForGetAnywhereOrALeadingHead)
 {
     const PathCase cases[] = {
         {"GET / HTTP/1.0\r\n\r\n", "/"},
         {"GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n", "/index.html"},
         {"GET /a%20b.txt HTTP/1.1\r\n", "/a%20b.txt"},
         {"GET /?x=1 HTTP/1.0", "/?x=1"},                    // the query stays
-        {"HEAD /file.txt HTTP/1.0\r\n\r\n", "/"},            // no "GET " at all
-        {"POST /upload HTTP/1.0\r\n\r\n", "/"},
+        {"HEAD /file.txt HTTP/1.0\r\n\r\n", "/file.txt"},
+        {"HEAD / HTTP/1.0\r\n\r\n", "/"},
+        {"POST /upload HTTP/1.0\r\n\r\n", "/"},            // no "GET " at all
+        {"XHEAD /file.txt HTTP/1.0\r\n\r\n", "/"},         // HEAD counts only as the method
         {"GET /file.txt", "/"},                              // no second space
         {"GET", "/"},
         {"", "/"},
         {"GET  HTTP/1.0", ""},                               // empty path
         {"XGET /a b", "/a"},                                 // "GET " inside a word
-        {"HEAD /a HTTP/1.0\r\nX: GET it\r\n", "/a"},        // "GET " later, spaces from the start
+        {"POST /a HTTP/1.0\r\nX: GET it\r\n", "/a"},        // "GET " later, spaces from the start
         {"PUT\r\nX: GET /y z", "GET"},                       // the first space is the header's
         {"GET\t/x HTTP/1.0 GET ", "HTTP/1.0"},               // only spaces separate
     };
     for (const PathCase& c : cases) EXPECT_EQ(ExtractRequestPath(c.request), c.path) << c.request;
+    EXPECT_TRUE(IsHeadRequest("HEAD / HTTP/1.0\r\n\r\n"));
+    EXPECT_FALSE(IsHeadRequest("GET / HTTP/1.0\r\nX: HEAD \r\n\r\n"));
+    EXPECT_FALSE(IsHeadRequest("head / HTTP/1.0\r\n\r\n"));  // methods are case-sensitive
+}
+
+TEST(FindHeader, FirstLineOfThatNameAnyCaseTrimmed)
+{
+    const std::string request =
+        "GET /Range: x HTTP/1.1\r\nHost: a\r\nrange:  bytes=1-2 \t\r\nRANGE: bytes=3-4\r\n"
+        "If-Range:\r\nX-Range: no\r\n\r\nRange: in the body\r\n";
+    std::string value = "unchanged";
+    EXPECT_TRUE(FindHeader(request, "Range", &value));
+    EXPECT_EQ(value, "bytes=1-2");
+    EXPECT_TRUE(FindHeader(request, "If-Range", &value));
+    EXPECT_EQ(value, "");
+    EXPECT_TRUE(FindHeader(request, "host", &value));
+    EXPECT_EQ(value, "a");
+    EXPECT_FALSE(FindHeader(request, "GET /Range", &value));  // the request line is no header
+    EXPECT_FALSE(FindHeader("GET / HTTP/1.0\r\n\r\nRange: bytes=0-1\r\n", "Range", &value));
+    EXPECT_TRUE(FindHeader("GET / HTTP/1.0\nRange: bytes=0-1\n\n", "Range", &value));
+    EXPECT_EQ(value, "bytes=0-1");
+    EXPECT_FALSE(FindHeader("Range: bytes=0-1", "Range", &value));
 }
 
 TEST(RequestKind, OnlyRootAndIndexAreThePage)
@@ -80,87 +133,285 @@ TEST(HtmlEscape, MakesMarkupCharactersText)
     EXPECT_EQ(HtmlEscape("\xD6\xD0 a.txt"), "\xD6\xD0 a.txt");
 }
 
-const std::string PAGE_HEAD = std::string("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body><h2>") +
-                              TXT_PAGE_HEADING + "</h2><ul>";
-
-TEST(BuildPage, LinksEveryNameInOrder)
+TEST(ReadableSize, OneDecimalBelowTenThenWholeUnits)
 {
-    EXPECT_EQ(BuildPage({"one.txt", "two.bin"}),
-              PAGE_HEAD + "<li><a href=\"/one.txt\">one.txt</a></li><li><a href=\"/two.bin\">two.bin</a></li>" +
+    const struct {
+        int64_t bytes;
+        const char* text;
+    } cases[] = {
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1024, "1.0 KB"},
+        {1536, "1.5 KB"},
+        {10188, "9.9 KB"},
+        {10189, "10 KB"},                 // 9.95 KB rounds up to a whole unit
+        {1048063, "1023 KB"},
+        {1048064, "1.0 MB"},              // would read "1024 KB"
+        {246415360, "235 MB"},
+        {4294967296LL, "4.0 GB"},
+        {500000000, "477 MB"},
+        {5LL << 40, "5.0 TB"},
+        {2000LL << 40, "2000 TB"},        // no unit past TB
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadableSize(c.bytes), c.text) << c.bytes;
+}
+
+// "文件列表" and "中.txt" in UTF-8.
+const char HEADING_UTF8[] = "\xE6\x96\x87\xE4\xBB\xB6\xE5\x88\x97\xE8\xA1\xA8";
+const char ZHONG_UTF8[] = "\xE4\xB8\xAD.txt";
+
+TEST(BuildPage, Utf8DocumentForPhonesLinkingEveryFileWithItsSize)
+{
+    const std::vector<ListedFile> files = {
+        {"one.txt", "one.txt", 3},
+        {"\xD6\xD0.txt", ZHONG_UTF8, 1536},
+        {"gone.txt", "gone.txt", -1},  // could not be measured: no size shown
+    };
+    const std::string heading = HEADING_UTF8;
+    EXPECT_EQ(BuildPageBody(heading, files),
+              "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
+                  heading +
+                  "</title><style>body{font-family:sans-serif;margin:1em;line-height:1.5}"
+                  "li{margin:.6em 0;overflow-wrap:anywhere}</style></head><body><h2>" +
+                  heading +
+                  "</h2><ul>"
+                  "<li><a href=\"/one.txt\">one.txt</a> (3 B)</li>"
+                  "<li><a href=\"/%E4%B8%AD.txt\">" + ZHONG_UTF8 + "</a> (1.5 KB)</li>"
+                  "<li><a href=\"/gone.txt\">gone.txt</a></li>"
                   "</ul></body></html>");
-    EXPECT_EQ(BuildPage({}), PAGE_HEAD + "</ul></body></html>");
-    // The heading is the code page 936 spelling of "file list".
-    EXPECT_EQ(std::string(TXT_PAGE_HEADING), "\xCE\xC4\xBC\xFE\xC1\xD0\xB1\xED");
+    const std::string empty = BuildPageBody(heading, {});
+    EXPECT_EQ(empty.substr(empty.size() - 28), "</h2><ul></ul></body></html>");
+    EXPECT_EQ(BuildPageHeader(1234), "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+                                     "Content-Length: 1234\r\n\r\n");
 }
 
 TEST(BuildPage, NameIsEscapedTextAndEncodedLink)
 {
-    const std::string page = BuildPage({"\xD6\xD0 #1 <b>&'\"%.txt"});
-    EXPECT_NE(page.find("<li><a href=\"/%D6%D0%20%231%20%3Cb%3E%26%27%22%25.txt\">"
-                        "\xD6\xD0 #1 &lt;b&gt;&amp;&#39;&quot;%.txt</a></li>"),
+    const std::string page = BuildPageBody("h", {{"x", "\xE4\xB8\xAD #1 <b>&'\"%.txt", 0}});
+    EXPECT_NE(page.find("<li><a href=\"/%E4%B8%AD%20%231%20%3Cb%3E%26%27%22%25.txt\">"
+                        "\xE4\xB8\xAD #1 &lt;b&gt;&amp;&#39;&quot;%.txt</a> (0 B)</li>"),
               std::string::npos)
         << page;
+    // A name with no UTF-8 form is shown and linked as the list's own bytes.
+    const std::string raw = BuildPageBody("h", {{"\xFF\xD6.txt", "", 1}});
+    EXPECT_NE(raw.find("<li><a href=\"/%FF%D6.txt\">\xFF\xD6.txt</a> (1 B)</li>"), std::string::npos) << raw;
+    EXPECT_NE(BuildPageBody("<b>", {}).find("<title>&lt;b&gt;</title>"), std::string::npos);
 }
 
-TEST(BuildDownloadHeader, CarriesTheExactLength)
+std::vector<ListedFile> Listed(const std::vector<std::pair<std::string, std::string>>& names)
 {
-    EXPECT_EQ(BuildDownloadHeader(0, ""),
-              "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 0\r\n\r\n");
-    EXPECT_EQ(BuildDownloadHeader(8192, ""),
-              "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 8192\r\n\r\n");
-    EXPECT_EQ(BuildDownloadHeader(5368709120LL, ""),
-              "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 5368709120\r\n\r\n");
+    std::vector<ListedFile> files;
+    for (const auto& name : names) files.push_back(ListedFile{name.first, name.second, 0});
+    return files;
+}
+
+TEST(FindRequestedFile, Utf8NameFirstThenTheListsBytesDecodedThenAsTheyCame)
+{
+    const std::vector<ListedFile> files = Listed({
+        {"a b.txt", "a b.txt"},
+        {"100%.txt", "100%.txt"},
+        {"a%41.txt", "a%41.txt"},
+        {"\xD6\xD0.txt", ZHONG_UTF8},
+        {"x#1.txt", "x#1.txt"},
+        {"X#1.txt", "X#1.txt"},
+        {"a b.txt", "a b.txt"},       // the same bare name again
+        {"\xFF.bin", ""},             // no UTF-8 form
+        {"\xE4\xB8\xAD.txt", "\xE6\xB6\x93?.txt"},  // its bytes happen to spell another name's UTF-8
+    });
+    const struct {
+        const char* requested;
+        int found;
+    } cases[] = {
+        {"a%20b.txt", 0},           // what a browser sends: the first of the two
+        {"a b.txt", 0},             // raw bytes
+        {"100%25.txt", 1},
+        {"100%.txt", 1},            // raw: a "%" without hex digits
+        {"a%2541.txt", 2},          // the link of "a%41.txt"
+        {"a%41.txt", 2},            // raw: decodes to "aA.txt", not listed
+        {"%E4%B8%AD.txt", 3},       // today's link: UTF-8 wins over the bytes of entry 8
+        {"%D6%D0.txt", 3},          // an older link: the list's bytes, percent-encoded
+        {"\xD6\xD0.txt", 3},        // raw list bytes
+        {"x%231.txt", 4},
+        {"X%231.txt", 5},           // case counts
+        {"%FF.bin", 7},
+        {"%5Cf%5Ca%20b.txt", -1},   // no way out of the bare names
+        {"nothing.txt", -1},
+        {"", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FindRequestedFile(files, c.requested), c.found) << c.requested;
+    EXPECT_EQ(FindRequestedFile(Listed({{"", ""}}), ""), -1);  // an entry that ends in a separator
+}
+
+TEST(FindRequestedFile, EveryLinkOnThePageLeadsToItsOwnEntry)
+{
+    const std::vector<std::string> entries = {"C:\\f\\%41", "C:\\f\\A", "C:\\f\\\xD6\xD0", "C:\\f\\ #&<>'\"%25%"};
+    std::vector<ListedFile> files;
+    for (const std::string& entry : entries) files.push_back(ListedFile{BareName(entry), BareName(entry), 0});
+    files[2].utf8Name = ZHONG_UTF8;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string page = BuildPageBody("h", {files[i]});
+        const size_t start = page.find("href=\"/") + 7;
+        const std::string link = page.substr(start, page.find('"', start) - start);
+        EXPECT_EQ(FindRequestedFile(files, link), static_cast<int>(i)) << entries[i];
+    }
+}
+
+TEST(ContentTypeFor, WhatPhonesAndTelevisionsPlayOrShowByExtension)
+{
+    const struct {
+        const char* name;
+        const char* type;
+    } cases[] = {
+        {"film.mp4", "video/mp4"},          {"FILM.MKV", "video/x-matroska"}, {"a.b.webm", "video/webm"},
+        {"rec.ts", "video/mp2t"},           {"song.mp3", "audio/mpeg"},       {"song.Flac", "audio/flac"},
+        {"photo.jpeg", "image/jpeg"},       {"photo.JPG", "image/jpeg"},      {"pic.png", "image/png"},
+        {"doc.pdf", "application/pdf"},     {"notes.txt", "text/plain"},      {"sub.srt", "application/x-subrip"},
+        {"page.html", "application/octet-stream"},  // never shown as a page of this server
+        {"x.svg", "application/octet-stream"},
+        {"archive.tar.gz", "application/octet-stream"},
+        {"mp4", "application/octet-stream"}, {"film.mp4.exe", "application/octet-stream"},
+        {"film.", "application/octet-stream"}, {".mp4", "video/mp4"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(ContentTypeFor(c.name), c.type) << c.name;
+}
+
+TEST(Validators, DatesAndEntityTags)
+{
+    const struct {
+        int64_t seconds;
+        const char* date;
+    } dates[] = {
+        {0, "Thu, 01 Jan 1970 00:00:00 GMT"},
+        {784111777, "Sun, 06 Nov 1994 08:49:37 GMT"},
+        {951786061, "Tue, 29 Feb 2000 01:01:01 GMT"},
+        {1700000000, "Tue, 14 Nov 2023 22:13:20 GMT"},
+        {4294967296LL, "Sun, 07 Feb 2106 06:28:16 GMT"},
+        {-1, "Wed, 31 Dec 1969 23:59:59 GMT"},
+    };
+    for (const auto& d : dates) EXPECT_EQ(FormatHttpDate(d.seconds), d.date) << d.seconds;
+
+    const uint64_t of1994 = 124285853771234567ULL;  // 1994-11-06 08:49:37.1234567
+    EXPECT_EQ(UnixSecondsFromFileTime(of1994), 784111777);
+    EXPECT_EQ(UnixSecondsFromFileTime(116444736000000000ULL), 0);
+    EXPECT_EQ(UnixSecondsFromFileTime(116444735999999999ULL), -1);
+    EXPECT_EQ(UnixSecondsFromFileTime(0), -11644473600LL);
+
+    EXPECT_EQ(MakeEntityTag(500000000, of1994), "\"1DCD6500-1B98D5354A3FD07\"");
+    EXPECT_EQ(MakeEntityTag(0, 0), "\"0-0\"");
+    // Any change of size or time, to the 100 ns, makes another tag.
+    EXPECT_NE(MakeEntityTag(1, of1994), MakeEntityTag(1, of1994 + 1));
+    EXPECT_NE(MakeEntityTag(1, of1994), MakeEntityTag(2, of1994));
+
+    const std::string tag = "\"3-7\"";
+    const std::string date = "Sun, 06 Nov 1994 08:49:37 GMT";
+    EXPECT_TRUE(IfRangeMatches(tag, tag, date));
+    EXPECT_TRUE(IfRangeMatches(date, tag, date));
+    EXPECT_FALSE(IfRangeMatches("\"3-8\"", tag, date));
+    EXPECT_FALSE(IfRangeMatches("W/\"3-7\"", tag, date));  // a weak tag never allows a part
+    EXPECT_FALSE(IfRangeMatches("Sun, 06 Nov 1994 08:49:38 GMT", tag, date));
+    EXPECT_FALSE(IfRangeMatches("", tag, date));
+}
+
+TEST(ChooseRange, OnePartWholeFileOrNothing)
+{
+    constexpr int64_t SIZE = 1000;
+    const RangeKind W = RangeKind::Whole, P = RangeKind::Partial, U = RangeKind::Unsatisfiable;
+    const struct {
+        const char* range;
+        RangeKind kind;
+        int64_t first;
+        int64_t length;
+    } cases[] = {
+        {"bytes=100-199", P, 100, 100},
+        {"bytes=0-0", P, 0, 1},
+        {"bytes=999-999", P, 999, 1},
+        {"bytes=100-", P, 100, 900},
+        {"bytes=0-", P, 0, 1000},
+        {"bytes=-100", P, 900, 100},
+        {"bytes=-1", P, 999, 1},
+        {"bytes=-5000", P, 0, 1000},             // more than the file: all of it
+        {"bytes=900-5000", P, 900, 100},         // the end is cut to the file
+        {"bytes=0-99999999999999999999999", P, 0, 1000},
+        {" Bytes=5-9 ", P, 5, 5},
+        {"bytes= 5-9", P, 5, 5},
+        {"bytes=1000-", U, 0, 0},                // starts at the end
+        {"bytes=1000-2000", U, 0, 0},
+        {"bytes=99999999999999999999-", U, 0, 0},
+        {"bytes=-0", U, 0, 0},
+        {"bytes=200-100", W, 0, SIZE},           // not a range: ignored
+        {"bytes=0-1,5-9", W, 0, SIZE},           // several: the whole file
+        {"bytes=-1,0-0", W, 0, SIZE},
+        {"bytes=", W, 0, SIZE},
+        {"bytes=-", W, 0, SIZE},
+        {"bytes=a-b", W, 0, SIZE},
+        {"bytes=1-2x", W, 0, SIZE},
+        {"bytes=1 -2", W, 0, SIZE},
+        {"bytes=--1", W, 0, SIZE},
+        {"bytes=+1-2", W, 0, SIZE},
+        {"items=0-1", W, 0, SIZE},
+        {"bytes 0-1", W, 0, SIZE},
+        {"", W, 0, SIZE},
+    };
+    for (const auto& c : cases) {
+        const RangeChoice choice = ChooseRange(true, c.range, true, SIZE);
+        EXPECT_EQ(choice.kind, c.kind) << c.range;
+        EXPECT_EQ(choice.first, c.first) << c.range;
+        EXPECT_EQ(choice.length, c.length) << c.range;
+    }
+    // No header, or a validator that no longer matches: the whole file.
+    for (const bool hasRange : {false, true}) {
+        const RangeChoice choice = ChooseRange(hasRange, "bytes=1-2", hasRange ? false : true, SIZE);
+        EXPECT_EQ(choice.kind, W);
+        EXPECT_EQ(choice.length, SIZE);
+    }
+    // Nothing of an empty file can be asked for.
+    EXPECT_EQ(ChooseRange(true, "bytes=0-", true, 0).kind, U);
+    EXPECT_EQ(ChooseRange(true, "bytes=-1", true, 0).kind, U);
+    EXPECT_EQ(ChooseRange(false, "", true, 0).kind, W);
+    // Past every 32-bit count.
+    const RangeChoice far = ChooseRange(true, "bytes=5368709119-", true, 5368709121LL);
+    EXPECT_EQ((far.kind == P), true);
+    EXPECT_EQ(far.first, 5368709119LL);
+    EXPECT_EQ(far.length, 2);
+}
+
+DownloadInfo Info(int64_t size, const std::string& name)
+{
+    return DownloadInfo{size, name, "video/mp4", "\"3E8-1\"", "Sun, 06 Nov 1994 08:49:37 GMT"};
+}
+
+const char VALIDATORS[] =
+    "Accept-Ranges: bytes\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\nETag: \"3E8-1\"\r\nConnection: close\r\n";
+
+TEST(BuildDownloadHeader, WholePartOrUnsatisfiableWithValidators)
+{
+    EXPECT_EQ(BuildDownloadHeader(Info(1000, ""), RangeChoice{RangeKind::Whole, 0, 1000}),
+              std::string("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: 1000\r\n") + VALIDATORS +
+                  "\r\n");
+    EXPECT_EQ(BuildDownloadHeader(Info(1000, "a b.mp4"), RangeChoice{RangeKind::Partial, 100, 100}),
+              std::string("HTTP/1.1 206 Partial Content\r\nContent-Type: video/mp4\r\nContent-Length: 100\r\n"
+                          "Content-Range: bytes 100-199/1000\r\n"
+                          "Content-Disposition: attachment; filename=\"a b.mp4\"; filename*=UTF-8''a%20b.mp4\r\n") +
+                  VALIDATORS + "\r\n");
+    EXPECT_EQ(BuildDownloadHeader(Info(1000, "a.mp4"), RangeChoice{RangeKind::Unsatisfiable, 0, 0}),
+              std::string("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */1000\r\nContent-Length: 0\r\n") +
+                  VALIDATORS + "\r\n");
+    EXPECT_EQ(BuildDownloadHeader(Info(5368709121LL, ""), RangeChoice{RangeKind::Partial, 5368709119LL, 2}),
+              std::string("HTTP/1.1 206 Partial Content\r\nContent-Type: video/mp4\r\nContent-Length: 2\r\n"
+                          "Content-Range: bytes 5368709119-5368709120/5368709121\r\n") +
+                  VALIDATORS + "\r\n");
 }
 
 TEST(BuildDownloadHeader, NamesTheSavedFile)
 {
-    EXPECT_EQ(BuildDownloadHeader(3, "a b.txt"),
-              "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 3\r\n"
-              "Content-Disposition: attachment; filename=\"a b.txt\"; filename*=UTF-8''a%20b.txt\r\n\r\n");
     // "中文 #%\"\\.txt" in UTF-8: every non-ASCII character becomes one "_" in the plain name.
-    EXPECT_EQ(BuildDownloadHeader(1, "\xE4\xB8\xAD\xE6\x96\x87 #%\"\\.txt"),
-              "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 1\r\n"
-              "Content-Disposition: attachment; filename=\"__ #___.txt\"; "
-              "filename*=UTF-8''%E4%B8%AD%E6%96%87%20%23%25%22%5C.txt\r\n\r\n");
-}
-
-TEST(FindEntry, FirstEntryWhoseBareNameMatches)
-{
-    const std::vector<std::string> entries = {"C:\\a\\x.txt", "D:/b/X.txt", "C:\\c\\x.txt", "y.txt", "C:\\d\\"};
-    EXPECT_EQ(FindEntryByBareName(entries, "x.txt"), 0);
-    EXPECT_EQ(FindEntryByBareName(entries, "X.txt"), 1);  // case counts
-    EXPECT_EQ(FindEntryByBareName(entries, "y.txt"), 3);
-    EXPECT_EQ(FindEntryByBareName(entries, "a\\x.txt"), -1);
-    EXPECT_EQ(FindEntryByBareName(entries, "z.txt"), -1);
-    EXPECT_EQ(FindEntryByBareName(entries, ""), -1);  // not the entry that ends in a separator
-    EXPECT_EQ(FindEntryByBareName({}, "x.txt"), -1);
-}
-
-TEST(FindRequestedEntry, DecodedNameFirstThenTheRawOne)
-{
-    const std::vector<std::string> entries = {"C:\\f\\a b.txt", "C:\\f\\100%.txt", "C:\\f\\a%41.txt",
-                                              "C:\\f\\\xD6\xD0.txt", "C:\\f\\x#1.txt"};
-    EXPECT_EQ(FindRequestedEntry(entries, "a%20b.txt"), 0);        // what a browser sends
-    EXPECT_EQ(FindRequestedEntry(entries, "a b.txt"), 0);          // raw bytes
-    EXPECT_EQ(FindRequestedEntry(entries, "100%25.txt"), 1);
-    EXPECT_EQ(FindRequestedEntry(entries, "100%.txt"), 1);         // raw: a "%" without hex digits
-    EXPECT_EQ(FindRequestedEntry(entries, "a%2541.txt"), 2);       // the link of "a%41.txt"
-    EXPECT_EQ(FindRequestedEntry(entries, "a%41.txt"), 2);         // raw: decodes to "aA.txt", not listed
-    EXPECT_EQ(FindRequestedEntry(entries, "%D6%D0.txt"), 3);
-    EXPECT_EQ(FindRequestedEntry(entries, "\xD6\xD0.txt"), 3);
-    EXPECT_EQ(FindRequestedEntry(entries, "x%231.txt"), 4);
-    EXPECT_EQ(FindRequestedEntry(entries, "%5Cf%5Ca%20b.txt"), -1);  // no way out of the bare names
-    EXPECT_EQ(FindRequestedEntry(entries, "nothing.txt"), -1);
-    EXPECT_EQ(FindRequestedEntry(entries, ""), -1);
-}
-
-TEST(FindRequestedEntry, EveryLinkOnThePageLeadsToItsOwnEntry)
-{
-    const std::vector<std::string> entries = {"C:\\f\\%41", "C:\\f\\A", "C:\\f\\\xD6\xD0", "C:\\f\\ #&<>'\"%25%"};
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const std::string link = PercentEncode(BareName(entries[i]));
-        EXPECT_EQ(FindRequestedEntry(entries, link), static_cast<int>(i)) << entries[i];
-    }
+    const std::string header =
+        BuildDownloadHeader(Info(1, "\xE4\xB8\xAD\xE6\x96\x87 #%\"\\.txt"), RangeChoice{RangeKind::Whole, 0, 1});
+    EXPECT_NE(header.find("\r\nContent-Disposition: attachment; filename=\"__ #___.txt\"; "
+                          "filename*=UTF-8''%E4%B8%AD%E6%96%87%20%23%25%22%5C.txt\r\n"),
+              std::string::npos)
+        << header;
 }
 
 }  // namespace

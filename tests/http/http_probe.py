@@ -2,10 +2,18 @@
 (host.raw). Each command prints one JSON object on stdout.
 
     http_probe.py raw ADDRESS HEX_REQUEST        bytes sent as given, answer read to its end
+    http_probe.py cut ADDRESS HEX_REQUEST        the same, then the client's sending side shut
     http_probe.py get ADDRESS PATH_HEX           one GET through http.client
     http_probe.py head-only ADDRESS PATH_HEX     the answer's head alone, then hang up
     http_probe.py busy ADDRESS BIG_NAME_HEX      the page while other clients hold servers
-    http_probe.py stall ADDRESS NAME_HEX SECONDS a download that stops taking data
+    http_probe.py stall ADDRESS NAME_HEX SECONDS [RATE]
+                                                 a download that takes no data (or RATE
+                                                 bytes a second) for SECONDS
+    http_probe.py split ADDRESS HEX HEX ...      a request sent in pieces, a pause between them
+    http_probe.py hold ADDRESS NAME_HEX SILENT SLOW SAMPLES PID
+                                                 the page and a new download while SILENT clients
+                                                 say nothing and SLOW ones read NAME at 1 KiB/s;
+                                                 threads and memory of process PID meanwhile
 
 Answers: "hex" holds the bytes when there are at most SHOWN_BYTES of them;
 "length" and "sha256" always describe all of them.
@@ -56,9 +64,13 @@ def read_to_end(sock, digest):
         return "timeout"
 
 
-def raw(address, request_hex):
+def raw(address, request_hex, half_close=False):
+    """`half_close`: the client says it will send nothing more (a request
+    cut off on the way)."""
     sock = socket.create_connection((address, PORT), timeout=TIMEOUT)
     sock.sendall(bytes.fromhex(request_hex))
+    if half_close:
+        sock.shutdown(socket.SHUT_WR)
     digest = Digest()
     end = read_to_end(sock, digest)
     sock.close()
@@ -152,21 +164,154 @@ def busy(address, big_name_hex):
             "silent_dropped_after": round(time.time() - silent_started, 1)}
 
 
-def stall(address, name_hex, seconds):
-    """Asks for a file, takes nothing for `seconds`, then reads what is left:
-    a server that gave up on the stalled client has sent less than the file."""
+def stall(address, name_hex, seconds, rate="0"):
+    """Asks for a file, takes `rate` bytes a second of it (none at all for 0)
+    for `seconds`, then reads what is left as fast as it comes: a server that
+    gave up on the slow client has sent less than the file."""
     sock = socket.socket()
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
     sock.settimeout(TIMEOUT)
     sock.connect((address, PORT))
     sock.sendall(b"GET /" + bytes.fromhex(name_hex) + b" HTTP/1.0\r\n\r\n")
-    time.sleep(float(seconds))
     digest = Digest()
+    deadline = time.time() + float(seconds)
+    while time.time() < deadline:
+        if int(rate) > 0:
+            data = sock.recv(int(rate))
+            if not data:
+                break
+            digest.add(data)
+        time.sleep(max(0.0, min(1.0, deadline - time.time())))
     end = read_to_end(sock, digest)
     return {"length": digest.length, "end": end}
 
 
-COMMANDS = {"raw": raw, "get": get, "head-only": head_only, "busy": busy, "stall": stall}
+def split(address, *pieces_hex):
+    """The pieces leave in separate TCP segments: no delay of the client's
+    own, and a pause after each for the server to read it alone."""
+    sock = socket.create_connection((address, PORT), timeout=TIMEOUT)
+    sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    for piece in pieces_hex:
+        sock.sendall(bytes.fromhex(piece))
+        time.sleep(0.3)
+    digest = Digest()
+    end = read_to_end(sock, digest)
+    sock.close()
+    return dict(digest.result(), end=end)
+
+
+SLOW_RATE = 1024        # bytes per second each slow reader takes
+HOLD_READY_TIMEOUT = 60
+
+
+def time_to_first_body_byte(address, request):
+    """Seconds from connect to the first byte after the answer's head, and the head."""
+    started = time.perf_counter()
+    sock = socket.create_connection((address, PORT), timeout=TIMEOUT)
+    sock.sendall(request)
+    received = b""
+    while b"\r\n\r\n" not in received or received.endswith(b"\r\n\r\n"):
+        data = sock.recv(4096)
+        if not data:
+            break
+        received += data
+    took = time.perf_counter() - started
+    sock.close()
+    return took, received.split(b"\r\n\r\n", 1)[0]
+
+
+def still_open(sock):
+    """A poll that finds no end and no error: the server still holds it."""
+    sock.setblocking(False)
+    try:
+        return sock.recv(1 << 16, socket.MSG_PEEK) != b""
+    except BlockingIOError:
+        return True
+    except OSError:
+        return False
+
+
+def process_figures(pid):
+    """Threads and resident memory (KiB) of a process of this machine (the
+    test hosts share one process table)."""
+    with open("/proc/%d/status" % int(pid)) as f:
+        status = dict(line.split(":", 1) for line in f if ":" in line)
+    return {"threads": int(status["Threads"]), "rss_kib": int(status["VmRSS"].split()[0])}
+
+
+def hold(address, name_hex, silent_count, slow_count, samples, pid):
+    """SLOW clients each download NAME and take 1 KiB a second of it; once
+    every one of them has its answer flowing, SILENT clients connect and
+    say nothing. Then the page is fetched and a new download started SAMPLES
+    times each, and every held client must still be connected. The server's
+    process PID is measured before and while the clients are held."""
+    before = process_figures(pid)
+    request = b"GET /" + bytes.fromhex(name_hex) + b" HTTP/1.0\r\n\r\n"
+    slow = []
+    for _ in range(int(slow_count)):
+        sock = socket.socket()
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        sock.settimeout(TIMEOUT)
+        sock.connect((address, PORT))
+        sock.sendall(request)
+        sock.setblocking(False)
+        slow.append(sock)
+    received = {sock: 0 for sock in slow}
+    stop = threading.Event()
+
+    def read_slowly():
+        # Each turn of a second, every slow reader takes at most its share.
+        while not stop.is_set():
+            turn = time.time()
+            for sock in slow:
+                try:
+                    data = sock.recv(SLOW_RATE)
+                except (BlockingIOError, InterruptedError):
+                    continue
+                except OSError:
+                    data = b""
+                if data:
+                    received[sock] += len(data)
+            stop.wait(max(0.0, 1.0 - (time.time() - turn)))
+
+    reader = threading.Thread(target=read_slowly, daemon=True)
+    reader.start()
+    deadline = time.time() + HOLD_READY_TIMEOUT
+    while min(received.values(), default=1) == 0 and time.time() < deadline:
+        time.sleep(0.1)
+    slow_started = sum(1 for n in received.values() if n > 0)
+
+    silent = [socket.create_connection((address, PORT), timeout=TIMEOUT) for _ in range(int(silent_count))]
+    during = process_figures(pid)
+
+    page_seconds, download_seconds, page_ok, download_heads = [], [], True, []
+    for _ in range(int(samples)):
+        started = time.perf_counter()
+        page = raw(address, b"GET / HTTP/1.0\r\n\r\n".hex())
+        page_seconds.append(round(time.perf_counter() - started, 4))
+        page_ok = page_ok and page.get("end") == "closed" and bytes.fromhex(page.get("hex", "")).startswith(
+            b"HTTP/1.0 200 OK\r\n")
+        took, head = time_to_first_body_byte(address, request)
+        download_seconds.append(round(took, 4))
+        download_heads.append(head.split(b"\r\n", 1)[0].decode("latin-1"))
+    result = {"page_seconds": page_seconds, "download_seconds": download_seconds, "page_ok": page_ok,
+              "download_status": sorted(set(download_heads)), "slow_started": slow_started,
+              "silent_open": sum(1 for s in silent if still_open(s)),
+              "slow_open": sum(1 for s in slow if still_open(s)),
+              "slow_bytes": sorted(received.values()), "before": before, "during": during}
+    stop.set()
+    reader.join()
+    for sock in slow + silent:
+        sock.close()
+    return result
+
+
+def cut(address, request_hex):
+    return raw(address, request_hex, half_close=True)
+
+
+COMMANDS = {"raw": raw, "cut": cut, "get": get, "head-only": head_only, "busy": busy, "stall": stall, "split": split,
+            "hold": hold}
 
 if __name__ == "__main__":
     print(json.dumps(COMMANDS[sys.argv[1]](*sys.argv[2:])))

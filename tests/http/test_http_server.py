@@ -1,6 +1,7 @@
 """The download page and the downloads of the real program, fetched from
 another host of the test network with curl, Python's http.client and raw
 sockets. The files are added through the program's own Add-files dialog."""
+import email.utils
 import hashlib
 import json
 import os
@@ -13,38 +14,54 @@ from urllib.parse import quote
 
 import ftharness as h
 import testnet
+from http_files import write_pattern_file
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE = os.path.join(HERE, "http_probe.py")
 PORT = 8080
 
-PAGE_HEAD = b"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body><h2>" + h.gbk("文件列表") + b"</h2><ul>"
-PAGE_TAIL = b"</ul></body></html>"
+PAGE_STATUS = b"HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+HEADING = "文件列表".encode("utf-8")
 NOT_FOUND = b"HTTP/1.0 404 Not Found\r\n\r\nFile not found"
 SERVER_ERROR = b"HTTP/1.0 500 Internal Server Error\r\n\r\n"
+BAD_REQUEST = b"HTTP/1.0 400 Bad Request\r\n\r\nBad request"
+MAX_REQUEST = 8192
 
 GIB = 1 << 30
 BIG_SIZE = GIB + 12345                # about 1 GiB, not a whole number of chunks
 HUGE_SIZE = 5 * GIB + 1               # past every 32-bit count; sparse on disk
-PATTERN_BLOCK = (1 << 20) + 7         # repeats at no chunk boundary
+
+OCTETS = "application/octet-stream"
+# name: (content type, size as the page shows it; None: the file is gone)
+LISTED = {
+    "one.txt": ("text/plain", "18 B"),
+    "empty.bin": (OCTETS, "0 B"),
+    "exact8192.bin": (OCTETS, "8.0 KB"),
+    "gone.txt": ("text/plain", None),
+    "中文 名字.txt": ("text/plain", "9 B"),
+    "100%.txt": ("text/plain", "20 B"),
+    "a#b&c'd.txt": ("text/plain", "6 B"),
+    "clip.MP4": ("video/mp4", "1.5 KB"),
+    "big.bin": (OCTETS, "1.0 GB"),
+    "huge.bin": (OCTETS, "5.0 GB"),
+}
 
 
-def page(names):
-    """The page that lists these bare names (str), as the server must send it."""
-    body = b"".join(b'<li><a href="/' + quote(h.gbk(n), safe="").encode() + b'">' + html_text(n) + b"</a></li>"
-                    for n in names)
-    return PAGE_HEAD + body + PAGE_TAIL
+def link(name):
+    """The page's link of a name: its UTF-8 form, percent-encoded."""
+    return "/" + quote(name.encode("utf-8"), safe="")
 
 
 def html_text(name):
-    raw = h.gbk(name)
+    raw = name.encode("utf-8")
     for char, ref in ((b"&", b"&amp;"), (b"<", b"&lt;"), (b">", b"&gt;"), (b'"', b"&quot;"), (b"'", b"&#39;")):
         raw = raw.replace(char, ref)
     return raw
 
 
-def link(name):
-    return "/" + quote(h.gbk(name), safe="")
+def list_item(name, size_text):
+    item = b'<li><a href="' + link(name).encode() + b'">' + html_text(name) + b"</a>"
+    return item + (b" (" + size_text.encode() + b")" if size_text else b"") + b"</li>"
 
 
 def disposition(name):
@@ -58,22 +75,15 @@ def write_file(path, data):
     return hashlib.sha256(data).hexdigest()
 
 
-def write_pattern_file(path, size):
-    """`size` bytes of a random block repeated; returns their sha256."""
-    block = os.urandom(PATTERN_BLOCK)
-    sha = hashlib.sha256()
-    with open(path, "wb") as f:
-        left = size
-        while left:
-            part = block[:min(left, len(block))]
-            f.write(part)
-            sha.update(part)
-            left -= len(part)
-    return sha.hexdigest()
-
-
 def bare(path):
     return path.replace("/", "\\").rsplit("\\", 1)[-1]
+
+
+def split_answer(answer):
+    head, _, body = answer.partition(b"\r\n\r\n")
+    lines = head.split(b"\r\n")
+    headers = dict(line.decode("latin-1").split(": ", 1) for line in lines[1:])
+    return lines[0].decode("latin-1"), headers, body
 
 
 class HttpServerTest(unittest.TestCase):
@@ -113,6 +123,7 @@ class HttpServerTest(unittest.TestCase):
             "中文 名字.txt": "中文内容\n".encode("gbk"),
             "100%.txt": b"one hundred percent\n",
             "a#b&c'd.txt": b"marks\n",
+            "clip.MP4": os.urandom(1536),
         }
         for name, data in contents.items():
             cls.sha[name] = write_file(os.path.join(cls.folder, name), data)
@@ -122,7 +133,7 @@ class HttpServerTest(unittest.TestCase):
         with open(os.path.join(cls.folder, "huge.bin"), "wb") as f:
             f.truncate(HUGE_SIZE)
         cls.names = list(contents) + ["big.bin", "huge.bin"]
-        write_file(os.path.join(cls.second_folder, "one.txt"), b"the second one.txt\n")
+        write_file(os.path.join(cls.second_folder, "one.txt"), b"the other one.txt\n")
 
     # --- clients on the other host ---
 
@@ -135,9 +146,9 @@ class HttpServerTest(unittest.TestCase):
         return json.loads(out)
 
     @classmethod
-    def raw(cls, request):
+    def raw(cls, request, command="raw"):
         """The whole answer to `request`, sent as these bytes."""
-        answer = cls.probe("raw", cls.server.address, request.hex())
+        answer = cls.probe(command, cls.server.address, request.hex())
         return bytes.fromhex(answer["hex"]) if "hex" in answer else answer
 
     def get(self, path):
@@ -149,61 +160,137 @@ class HttpServerTest(unittest.TestCase):
         out, _ = proc.communicate(timeout=180)
         return out
 
+    def ranged(self, name, range_value, extra=b""):
+        request = b"GET " + link(name).encode() + b" HTTP/1.1\r\nRange: " + range_value + b"\r\n" + extra + b"\r\n"
+        return split_answer(self.raw(request))
+
+    def file_bytes(self, name, first, length):
+        with open(os.path.join(self.folder, name), "rb") as f:
+            f.seek(first)
+            return f.read(length)
+
+    def validators(self, name):
+        answer = self.raw(b"HEAD " + link(name).encode() + b" HTTP/1.0\r\n\r\n")
+        _, headers, _ = split_answer(answer)
+        return headers["ETag"], headers["Last-Modified"]
+
     # --- the page ---
 
-    def test_empty_list_gives_heading_and_empty_list(self):
-        self.assertEqual(self.empty_page, PAGE_HEAD + PAGE_TAIL)
+    def expected_page_items(self):
+        return b"".join(list_item(bare(e), LISTED[bare(e)][1]) for e in self.entries)
 
-    def test_root_and_index_give_the_same_page_of_every_entry(self):
+    def check_page(self, answer, items):
+        self.assertTrue(answer.startswith(PAGE_STATUS), answer[:200])
+        length = int(answer[len(PAGE_STATUS):answer.index(b"\r\n", len(PAGE_STATUS))])
+        body = answer.split(b"\r\n\r\n", 1)[1]
+        self.assertEqual(len(body), length)
+        self.assertIn(b'<meta charset="utf-8">', body)
+        self.assertIn(b'<meta name="viewport" content="width=device-width, initial-scale=1">', body)
+        self.assertIn(b"<title>" + HEADING + b"</title>", body)
+        self.assertNotIn(b"<script", body)
+        self.assertTrue(body.endswith(b"<h2>" + HEADING + b"</h2><ul>" + items + b"</ul></body></html>"), body)
+
+    def test_empty_list_gives_heading_and_empty_list(self):
+        self.check_page(self.empty_page, b"")
+
+    def test_root_and_index_give_the_same_page_of_every_entry_with_its_size(self):
         self.assertEqual(len(self.entries), len(self.names) + 1)
-        expected = page([bare(e) for e in self.entries])
-        for name in self.names:
-            self.assertIn(b'<a href="' + link(name).encode() + b'">' + html_text(name) + b"</a>", expected)
-        self.assertEqual(self.raw(b"GET / HTTP/1.0\r\n\r\n"), expected)
-        self.assertEqual(self.raw(b"GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n"), expected)
-        self.assertEqual(self.curl("/"), expected)
-        self.assertEqual(self.curl("/index.html"), expected)
+        items = self.expected_page_items()
+        page = self.raw(b"GET / HTTP/1.0\r\n\r\n")
+        self.check_page(page, items)
+        self.assertEqual(self.raw(b"GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n"), page)
+        self.assertEqual(self.curl("/"), page)
+        self.assertEqual(self.curl("/index.html"), page)
         answer = self.get("/")
-        self.assertEqual((answer["status"], answer["headers"]), (200, [["Content-Type", "text/html"]]))
-        self.assertEqual(bytes.fromhex(answer["hex"]), expected[expected.index(b"<html>"):])
+        self.assertEqual((answer["status"], answer["headers"]),
+                         (200, [["Content-Type", "text/html; charset=utf-8"],
+                                ["Content-Length", str(len(page) - page.index(b"<!DOCTYPE"))]]))
 
     def test_request_without_get_or_second_space_gives_the_page(self):
-        expected = page([bare(e) for e in self.entries])
-        for request in (b"HEAD /one.txt HTTP/1.0\r\n\r\n", b"POST /one.txt HTTP/1.0\r\nContent-Length: 3\r\n\r\nabc",
-                        b"hello", b"GET /one.txt", b"GET /one.txt\r\n\r\n"):
-            self.assertEqual(self.raw(request), expected, request)
+        page = self.raw(b"GET / HTTP/1.0\r\n\r\n")
+        for request in (b"POST /one.txt HTTP/1.0\r\nContent-Length: 3\r\n\r\nabc", b"hello\r\n\r\n",
+                        b"GET /one.txt\r\n\r\n", b"OPTIONS * HTTP/1.0\r\n\r\n"):
+            self.assertEqual(self.raw(request), page, request)
+
+    # --- requests ---
+
+    def test_request_in_pieces_gets_its_file(self):
+        answer = self.probe("split", self.server.address, b"GET /o".hex(), b"ne.txt HTTP/1.0\r\n".hex(),
+                            b"\r".hex(), b"\n".hex())
+        self.assertTrue(bytes.fromhex(answer["hex"]).endswith(b"\r\n\r\nthe first one.txt\n"), answer)
+
+    def test_cut_off_or_too_long_requests_get_400(self):
+        # The client ends its sending side before the blank line.
+        for request in (b"GET /one.txt HTTP/1.0\r\n", b"GET /one.txt", b"GET /one.txt HTTP/1.0\r\n\r"):
+            self.assertEqual(self.raw(request, "cut"), BAD_REQUEST, request)
+        # It stops half-way and waits: the server gives up after its time-out.
+        self.assertEqual(self.raw(b"GET /one.txt HTTP/1.0\r\n"), BAD_REQUEST)
+        # A head that does not end within 8 KiB.
+        padded = b"GET /one.txt HTTP/1.0\r\nX-Pad: " + b"a" * 10000 + b"\r\n\r\n"
+        self.assertEqual(self.raw(padded), BAD_REQUEST)
+        # One that ends exactly at the bound is served.
+        head = b"GET /one.txt HTTP/1.0\r\nX-Pad: \r\n\r\n"
+        exact = head.replace(b"X-Pad: ", b"X-Pad: " + b"a" * (MAX_REQUEST - len(head)))
+        self.assertEqual(len(exact), MAX_REQUEST)
+        self.assertTrue(self.raw(exact).endswith(b"\r\n\r\nthe first one.txt\n"))
+        # A path past the old 4095-byte cut is a path like any other.
+        self.assertEqual(self.raw(b"GET /" + b"a" * 5000 + b" HTTP/1.0\r\n\r\n"), NOT_FOUND)
+        # A client that sends nothing and hangs up gets nothing.
+        self.assertEqual(self.raw(b"", "cut"), b"")
+
+    def test_head_gives_exactly_the_headers_of_get(self):
+        for path, extra in ((b"/", b""), (b"/index.html", b""), (b"/one.txt", b""), (b"/clip.MP4", b""),
+                            (b"/empty.bin", b""), (b"/huge.bin", b"Range: bytes=-2\r\n"),
+                            (b"/one.txt", b"Range: bytes=100-\r\n"), (b"/nothing.txt", b""), (b"/gone.txt", b"")):
+            get = self.raw(b"GET " + path + b" HTTP/1.0\r\n" + extra + b"\r\n")
+            head = self.raw(b"HEAD " + path + b" HTTP/1.0\r\n" + extra + b"\r\n")
+            self.assertEqual(head, get[:get.index(b"\r\n\r\n") + 4], path)
 
     # --- files ---
 
-    def test_listed_files_arrive_whole_with_their_length_and_name(self):
-        for name in ("one.txt", "empty.bin", "exact8192.bin", "中文 名字.txt", "100%.txt", "a#b&c'd.txt"):
+    def test_listed_files_arrive_whole_with_their_type_length_name_and_validators(self):
+        for name in ("one.txt", "empty.bin", "exact8192.bin", "中文 名字.txt", "100%.txt", "a#b&c'd.txt", "clip.MP4"):
             answer = self.get(link(name))
             self.assertEqual(answer["status"], 200, name)
-            self.assertEqual(answer["headers"], [["Content-Type", "application/octet-stream"],
-                                                 ["Content-Length", str(self.size[name])],
-                                                 ["Content-Disposition", disposition(name)]], name)
+            headers = answer["headers"]
+            mtime = os.stat(os.path.join(self.folder, name)).st_mtime
+            self.assertEqual(headers[:5], [["Content-Type", LISTED[name][0]],
+                                           ["Content-Length", str(self.size[name])],
+                                           ["Content-Disposition", disposition(name)],
+                                           ["Accept-Ranges", "bytes"],
+                                           ["Last-Modified", email.utils.formatdate(int(mtime), usegmt=True)]], name)
+            self.assertEqual(headers[5][0], "ETag")
+            self.assertRegex(headers[5][1], r'^"%X-[0-9A-F]+"$' % self.size[name])
+            self.assertEqual(headers[6:], [["Connection", "close"]])
+            self.assertEqual(answer["version"], 11)
             self.assertEqual((answer["length"], answer["sha256"]), (self.size[name], self.sha[name]), name)
 
     def test_zero_and_8192_bytes_through_curl(self):
         empty = self.curl("/empty.bin")
-        self.assertTrue(empty.startswith(b"HTTP/1.0 200 OK\r\n"), empty)
+        self.assertTrue(empty.startswith(b"HTTP/1.1 200 OK\r\n"), empty)
         self.assertIn(b"\r\nContent-Length: 0\r\n", empty)
         self.assertTrue(empty.endswith(b"\r\n\r\n"), empty)
         exact = self.curl("/exact8192.bin")
         self.assertIn(b"\r\nContent-Length: 8192\r\n", exact)
         self.assertEqual(hashlib.sha256(exact.split(b"\r\n\r\n", 1)[1]).hexdigest(), self.sha["exact8192.bin"])
 
-    def test_raw_unescaped_names_are_found_too(self):
-        for name in ("中文 名字.txt", "100%.txt"):
-            # The space is escaped (it would end the path); everything else is sent as raw bytes.
-            path = b"/" + h.gbk(name).replace(b" ", b"%20")
+    def test_names_by_utf8_then_by_the_lists_own_bytes(self):
+        chinese = "中文 名字.txt"
+        content = "中文内容\n".encode("gbk")
+        paths = (
+            b"/" + chinese.encode("utf-8").replace(b" ", b"%20"),       # raw UTF-8 bytes
+            b"/" + quote(h.gbk(chinese), safe="").encode(),             # an older link: percent-encoded GBK
+            b"/" + h.gbk(chinese).replace(b" ", b"%20"),                # raw GBK bytes
+            b"/100%.txt",                                               # a "%" of the name's own
+        )
+        for path in paths:
             answer = self.raw(b"GET " + path + b" HTTP/1.0\r\n\r\n")
-            self.assertTrue(answer.endswith(b"\r\n\r\n" + (b"one hundred percent\n" if "%" in name
-                                                           else "中文内容\n".encode("gbk"))), answer)
+            expected = b"one hundred percent\n" if b"100" in path else content
+            self.assertTrue(answer.endswith(b"\r\n\r\n" + expected), (path, answer[:100]))
 
     def test_same_bare_name_twice_gives_the_first(self):
         self.assertEqual(self.get("/one.txt")["sha256"], self.sha["one.txt"])
-        self.assertEqual(page([bare(e) for e in self.entries]).count(b'<a href="/one.txt">'), 2)
+        self.assertEqual(self.raw(b"GET / HTTP/1.0\r\n\r\n").count(b'<a href="/one.txt">'), 2)
 
     def test_about_one_gib_arrives_byte_for_byte(self):
         answer = self.get("/big.bin")
@@ -214,6 +301,50 @@ class HttpServerTest(unittest.TestCase):
     def test_size_past_four_gib_is_announced_exactly(self):
         head = bytes.fromhex(self.probe("head-only", self.server.address, b"/huge.bin".hex())["head_hex"])
         self.assertIn(b"\r\nContent-Length: %d\r\n" % HUGE_SIZE, head + b"\r\n")
+
+    # --- ranges ---
+
+    def test_single_ranges_give_exactly_those_bytes(self):
+        cases = (
+            ("one.txt", b"bytes=4-8", 4, 5),
+            ("one.txt", b"bytes=10-", 10, 8),
+            ("one.txt", b"bytes=-3", 15, 3),
+            ("one.txt", b"bytes=0-1000", 0, 18),
+            ("one.txt", b"bytes=-1000", 0, 18),
+            ("big.bin", b"bytes=8190-8193", 8190, 4),                    # across a chunk boundary
+            ("big.bin", b"bytes=%d-" % (BIG_SIZE - 20000), BIG_SIZE - 20000, 20000),
+            ("big.bin", b"bytes=-1", BIG_SIZE - 1, 1),
+            ("huge.bin", b"bytes=%d-" % (HUGE_SIZE - 2), HUGE_SIZE - 2, 2),  # past 4 GiB
+        )
+        for name, value, first, length in cases:
+            status, headers, body = self.ranged(name, value)
+            self.assertEqual(status, "HTTP/1.1 206 Partial Content", (name, value))
+            self.assertEqual(headers["Content-Range"], "bytes %d-%d/%d" % (first, first + length - 1,
+                                                                          os.path.getsize(os.path.join(self.folder, name))))
+            self.assertEqual(headers["Content-Length"], str(length))
+            self.assertEqual(body, self.file_bytes(name, first, length), (name, value))
+
+    def test_ranges_outside_or_not_understood(self):
+        for name, value in (("one.txt", b"bytes=18-"), ("one.txt", b"bytes=100-200"), ("one.txt", b"bytes=-0"),
+                            ("empty.bin", b"bytes=0-")):
+            status, headers, body = self.ranged(name, value)
+            self.assertEqual(status, "HTTP/1.1 416 Range Not Satisfiable", (name, value))
+            self.assertEqual(headers["Content-Range"], "bytes */%d" % self.size[name])
+            self.assertEqual(body, b"")
+        # Several ranges, or one that does not parse: the whole file.
+        for value in (b"bytes=0-1,5-6", b"bytes=5-2", b"lines=1-2", b"bytes=x-"):
+            status, headers, body = self.ranged("one.txt", value)
+            self.assertEqual((status, body), ("HTTP/1.1 200 OK", b"the first one.txt\n"), value)
+            self.assertNotIn("Content-Range", headers)
+
+    def test_if_range_gives_the_part_only_while_the_file_is_unchanged(self):
+        tag, date = self.validators("one.txt")
+        for if_range, partial in ((tag, True), (date, True), ('"12-0"', False), ("W/" + tag, False),
+                                  ("Thu, 01 Jan 1970 00:00:00 GMT", False)):
+            status, _, body = self.ranged("one.txt", b"bytes=4-8", b"If-Range: " + if_range.encode() + b"\r\n")
+            expected = ("HTTP/1.1 206 Partial Content", b"first") if partial else ("HTTP/1.1 200 OK",
+                                                                                 b"the first one.txt\n")
+            self.assertEqual((status, body), expected, if_range)
 
     # --- errors ---
 
@@ -228,13 +359,6 @@ class HttpServerTest(unittest.TestCase):
 
     def test_deleted_file_gives_500(self):
         self.assertEqual(self.raw(b"GET /gone.txt HTTP/1.0\r\n\r\n"), SERVER_ERROR)
-
-    def test_request_longer_than_4095_bytes_is_judged_by_its_start(self):
-        padded = b"GET /one.txt HTTP/1.0\r\nX-Pad: " + b"a" * 10000 + b"\r\n\r\n"
-        self.assertTrue(self.raw(padded).endswith(b"\r\n\r\nthe first one.txt\n"))
-        # The second space lies past the first 4095 bytes: no path, so the page.
-        far = b"GET /" + b"a" * 5000 + b" HTTP/1.0\r\n\r\n"
-        self.assertEqual(self.raw(far), page([bare(e) for e in self.entries]))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
-"""Clients that go silent or stop taking data hold one connection each and
-nothing more: the page and the files stay at everyone else's disposal, and
-the server lets go of such clients in the end."""
+"""Clients that go silent or take the data of a download slowly hold one
+connection each and nothing more: the page and new downloads stay at
+everyone else's disposal, the program's threads stay as they were, and the
+server lets go of such clients in the end."""
 import json
 import os
 import shutil
@@ -9,16 +10,19 @@ import sys
 import tempfile
 import unittest
 
-import ftharness as h
 import testnet
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROBE = os.path.join(HERE, "http_probe.py")
 BIG_SIZE = 1 << 30      # sparse: the slow clients never get near its end
-STALL_SECONDS = 80      # longer than the server waits for a client to take data
+STALL_SECONDS = 80      # longer than the server lets a download crawl
+CRAWL_RATE = 1024       # bytes a second: too slow to keep a download
+HELD_SILENT = 100
+HELD_SLOW = 100
+SAMPLES = 5
+HOLD_TIMEOUT = 180
 
-PAGE = (b"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body><h2>" + h.gbk("文件列表") +
-        b'</h2><ul><li><a href="/big.bin">big.bin</a></li></ul></body></html>')
+PAGE_ITEM = b'<ul><li><a href="/big.bin">big.bin</a> (1.0 GB)</li></ul></body></html>'
 
 
 class SlowClientsTest(unittest.TestCase):
@@ -51,11 +55,13 @@ class SlowClientsTest(unittest.TestCase):
         return json.loads(out)
 
     def test_silent_and_slow_clients_leave_the_page_to_others(self):
-        # A download that stops taking data runs beside the rest of the test.
+        # Downloads that stop taking data, or crawl, run beside the rest of the test.
         stalled = self.start_probe("stall", self.server.address, b"big.bin".hex(), str(STALL_SECONDS))
+        crawling = self.start_probe("stall", self.server.address, b"big.bin".hex(), str(STALL_SECONDS),
+                                    str(CRAWL_RATE))
         busy = self.result(self.start_probe("busy", self.server.address, b"big.bin".hex()))
 
-        self.assertEqual(bytes.fromhex(busy["page"]["hex"]), PAGE)
+        self.assertTrue(bytes.fromhex(busy["page"]["hex"]).endswith(PAGE_ITEM))
         # The page came while the silent client and the slow download still held their connections.
         self.assertTrue(busy["silent_open_meanwhile"])
         self.assertTrue(busy["slow_running_meanwhile"])
@@ -63,13 +69,28 @@ class SlowClientsTest(unittest.TestCase):
         # The silent client was let go without an answer.
         self.assertEqual((busy["silent_end"], busy["silent_answer_length"]), ("closed", 0))
 
-        stall = self.result(stalled)
-        self.assertIn(stall["end"], ("closed", "reset"))
-        self.assertLess(stall["length"], BIG_SIZE)
+        for proc in (stalled, crawling):
+            stall = self.result(proc)
+            self.assertIn(stall["end"], ("closed", "reset"))
+            self.assertLess(stall["length"], BIG_SIZE)
         # And the server still answers.
         page = self.result(self.start_probe("raw", self.server.address, b"GET / HTTP/1.0\r\n\r\n".hex()))
-        self.assertEqual(bytes.fromhex(page["hex"]), PAGE)
+        self.assertTrue(bytes.fromhex(page["hex"]).endswith(PAGE_ITEM))
 
+    def test_hundred_silent_and_hundred_slow_readers_take_no_thread(self):
+        result = self.result(self.start_probe("hold", self.server.address, b"big.bin".hex(), str(HELD_SILENT),
+                                              str(HELD_SLOW), str(SAMPLES), str(self.app.proc.pid)), HOLD_TIMEOUT)
+        print("held %d silent and %d slow connections: page %s s, new download's first data %s s; "
+              "threads %d -> %d, resident memory %d -> %d KiB" % (
+                  HELD_SILENT, HELD_SLOW, result["page_seconds"], result["download_seconds"],
+                  result["before"]["threads"], result["during"]["threads"], result["before"]["rss_kib"],
+                  result["during"]["rss_kib"]))
+        self.assertEqual(result["slow_started"], HELD_SLOW)
+        self.assertTrue(result["page_ok"])
+        self.assertEqual(result["download_status"], ["HTTP/1.1 200 OK"])
+        # Every held client was still connected when the others had been served.
+        self.assertEqual((result["silent_open"], result["slow_open"]), (HELD_SILENT, HELD_SLOW))
+        self.assertEqual(result["during"]["threads"], result["before"]["threads"])
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
