@@ -7,11 +7,13 @@
 #include "app/texts.h"
 #include "transfer/received_name.h"
 
-const char RECEIVED_FOLDER[] = "Received";
-
 namespace {
 
-constexpr char RECEIVED_FOLDER_PREFIX[] = "Received\\";
+constexpr char RECEIVED_FOLDER_NAME[] = "Received";
+
+// The Received folder with a trailing backslash: relative to the working
+// folder until FixReceivedFolder makes it a full path.
+std::string s_receivedFolderPrefix = std::string(RECEIVED_FOLDER_NAME) + "\\";
 
 // Temporary names are numbered through the life of the process; together with
 // the process ID that makes a name no other copy of the program picks.
@@ -49,7 +51,7 @@ void CloseHandleOnce(PartialFile& file)
 // `replace`, an older file of that name is replaced in the same step.
 bool MoveInto(const PartialFile& file, const std::string& name, bool replace)
 {
-    const std::string target = RECEIVED_FOLDER_PREFIX + name;
+    const std::string target = s_receivedFolderPrefix + name;
     return MoveFileExA(file.path.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) != FALSE;
 }
 
@@ -76,6 +78,19 @@ bool MoveIntoNumberedName(const PartialFile& file, const std::string& name, cons
 
 }  // namespace
 
+void FixReceivedFolder()
+{
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(RECEIVED_FOLDER_NAME, MAX_PATH, full, nullptr);
+    if (length != 0 && length < MAX_PATH) s_receivedFolderPrefix = std::string(full, length) + "\\";
+}
+
+bool MakeReceivedFolder()
+{
+    const std::string folder = s_receivedFolderPrefix.substr(0, s_receivedFolderPrefix.size() - 1);
+    return CreateDirectoryA(folder.c_str(), nullptr) != FALSE || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
 BatchStore::BatchStore(const std::vector<std::string>& offeredNames)
 {
     for (const std::string& announced : offeredNames) {
@@ -93,7 +108,7 @@ bool CreatePartialFile(const BatchStore& batch, PartialFile& file)
         std::snprintf(name, sizeof name, TXT_PARTIAL_FILE_FORMAT, static_cast<unsigned long>(GetCurrentProcessId()),
                       ++s_partialFileCounter);
         if (batch.offered.count(NameKey(name)) != 0) continue;
-        const std::string path = RECEIVED_FOLDER_PREFIX + std::string(name);
+        const std::string path = s_receivedFolderPrefix + std::string(name);
         // DELETE access, to mark it for deletion; no sharing: nobody else
         // should read a file that is not complete.
         const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,

@@ -14,7 +14,14 @@
 #include <unordered_set>
 #include <vector>
 
-extern const char RECEIVED_FOLDER[];
+// Fixes the Received folder as a full path, from the working folder as it is
+// now. Called at start: while the Open dialog is open the working folder is
+// the one being browsed, and a batch that arrives meanwhile must still go
+// beside the program's own working folder.
+void FixReceivedFolder();
+
+// Makes the Received folder when it does not exist yet.
+bool MakeReceivedFolder();
 
 // What one batch has stored so far, so that a later file of the batch with the
 // same name as an earlier one is kept beside it rather than replacing it.

@@ -218,6 +218,7 @@ void AcceptBatches()
 
 void StartTCPServer()
 {
+    FixReceivedFolder();
     // Counted before the thread exists, so shutdown never misses it.
     ++g_workersUsingSharedObjects;
     g_tcpThread = std::thread([] {
@@ -229,7 +230,7 @@ void StartTCPServer()
 
 void DoReceiveFiles(SOCKET client)
 {
-    CreateDirectoryA(RECEIVED_FOLDER, nullptr);
+    MakeReceivedFolder();
     const TransferResult result = ReceiveOfferedFiles(client);
     // An orderly close tells the sender that every file arrived and is in
     // place; anything short of that resets the connection instead.

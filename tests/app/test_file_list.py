@@ -140,19 +140,32 @@ class FileListTest(unittest.TestCase):
         self.assertEqual(self.app.list_texts(), paths)
         self.expect_no_box()
 
-    def test_the_open_dialog_leaves_the_working_folder_where_received_files_go(self):
-        self.make_files(["picked.txt"])
-        self.assertEqual(self.app.add_files(self.files, ["picked.txt"])[0], 0)
-        peer = send_batch(b"received.txt", b"hello")
+    def receive_one_file(self, name, data):
+        """A batch of one file from a peer, accepted; the box it ends with is closed."""
+        peer = send_batch(name.encode(), data)
         self.addCleanup(peer.close)
         code, request = self.app.driver("wait-window", "Static", 15000, h.hexgbk(REQUEST_TITLE))
         self.assertEqual(code, 0, "no request window")
-        self.app.driver("command", request, ID_YES)
+        self.assertEqual(self.app.driver("command", request, ID_YES)[0], 0)
         box = self.app.msgbox(15000)
         self.assertIsNotNone(box, "no completion message")
         self.app.close_msgbox(box)
-        with open(os.path.join(self.app.cwd, "Received", "received.txt"), "rb") as f:
-            self.assertEqual(f.read(), b"hello")
+        self.assertEqual((box["title_text"], box["body_text"]), ("提示", "文件传输完成！"))
+
+    def test_the_open_dialog_leaves_the_working_folder_where_received_files_go(self):
+        self.make_files(["picked.txt"])
+        self.assertEqual(self.app.add_files(self.files, ["picked.txt"])[0], 0)
+        self.receive_one_file("after.txt", b"after the dialog")
+
+        # A batch that comes while the dialog shows another folder.
+        self.app.command(h.ID_ADD)
+        self.assertEqual(self.app.driver("open-dialog-at", h.WineHost.winpath(self.files).encode("gbk").hex())[0], 0)
+        self.receive_one_file("during.txt", b"while the dialog is open")
+        self.assertEqual(self.app.driver("open-dialog-cancel")[0], 0)
+
+        for name, data in (("after.txt", b"after the dialog"), ("during.txt", b"while the dialog is open")):
+            with open(os.path.join(self.app.cwd, "Received", name), "rb") as f:
+                self.assertEqual(f.read(), data)
         self.assertFalse(os.path.exists(os.path.join(self.files, "Received")))
 
     def test_drop_three_files_then_a_folder_of_files(self):

@@ -173,6 +173,15 @@ int OpenDialog(const std::vector<std::string>& a)
                                                                                                    : EXIT_NOT_FOUND;
 }
 
+// open-dialog-at FOLDER_HEX: waits for the Open dialog and goes to the folder,
+// leaving the dialog open there (as a user who is still picking).
+int OpenDialogAt(const std::vector<std::string>& a)
+{
+    if (a.empty()) return EXIT_USAGE;
+    const HWND dialog = WaitFor(WINDOW_WAIT_MS, FindOpenDialog);
+    return dialog != nullptr && GoToFolderInOpenDialog(dialog, FromHex(a[0])) ? EXIT_OK : EXIT_NOT_FOUND;
+}
+
 // open-dialog-cancel
 int OpenDialogCancel(const std::vector<std::string>&)
 {
@@ -208,5 +217,6 @@ static RegisterCommand r10("wait-gone", "HWND [TIMEOUT_MS]", WaitGone);
 static RegisterCommand r11("open-dialog", "FOLDER_HEX NAME_HEX...", OpenDialog);
 static RegisterCommand r12("open-dialog-cancel", "", OpenDialogCancel);
 static RegisterCommand r13("progress", "HWND ID", Progress);
+static RegisterCommand r14("open-dialog-at", "FOLDER_HEX", OpenDialogAt);
 
 }  // namespace
