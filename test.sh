@@ -12,4 +12,5 @@ cmake --build build/native -j "$jobs"
 cmake -S . -B build/win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DFT_NATIVE_BUILD_DIR="$PWD/build/native" >/dev/null
 cmake --build build/win -j "$jobs"
+scripts/build_reference.sh build/reference
 ctest --test-dir build/win --output-on-failure -j 4 "$@"

@@ -167,13 +167,17 @@ def stop_copy(app):
 
 
 def list_and_send(sender, folder, paths, target):
-    """Lists `paths` on a sending copy, selects them all and presses Send."""
-    list_file = os.path.join(folder, "list-%d.txt" % time.monotonic_ns())
-    with open(list_file, "wb") as f:
-        f.write(b"".join(sender.host.winpath(p).encode("gbk") + b"\r\n" for p in paths))
-    code, out = sender.driver("list-add-from", sender.hwnd, h.ID_LIST, sender.host.winpath(list_file),
-                              timeout=RUN_TIMEOUT)
-    assert code == 0 and int(out) == len(paths), out
+    """Lists `paths` (all in one folder) on a sending copy through its Open
+    dialog, as a user picks them, selects them all and presses Send."""
+    source = os.path.dirname(paths[0])
+    assert all(os.path.dirname(p) == source for p in paths)
+    names_file = os.path.join(folder, "names-%d.txt" % time.monotonic_ns())
+    with open(names_file, "wb") as f:
+        f.write(b"".join(os.path.basename(p).encode("gbk") + b"\r\n" for p in paths))
+    sender.command(h.ID_ADD)
+    code, out = sender.driver("open-dialog-list", sender.host.winpath(source).encode("gbk").hex(),
+                              sender.host.winpath(names_file), len(paths), timeout=RUN_TIMEOUT)
+    assert code == 0, out
     assert sender.driver("list-select-all", sender.hwnd, h.ID_LIST)[0] == 0
     add_target(sender, target)
     sender.command(h.ID_SEND)

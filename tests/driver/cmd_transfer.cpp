@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "tests/driver/driver_util.h"
@@ -36,25 +35,6 @@ int ComboAdd(const std::vector<std::string>& a)
     return EXIT_OK;
 }
 
-// list-add-from HWND ID FILE: appends every line of FILE (ANSI bytes, one
-// entry a line) to a list box, as the Add-files dialog appends paths.
-int ListAddFrom(const std::vector<std::string>& a)
-{
-    if (a.size() < 3) return EXIT_USAGE;
-    const HWND list = GetDlgItem(ParseHwnd(a[0]), static_cast<int>(ParseNumber(a[1])));
-    std::ifstream lines(a[2], std::ios::in | std::ios::binary);
-    if (list == nullptr || !lines) return EXIT_NOT_FOUND;
-    long long added = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
-        if (SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(line).c_str())) < 0) return EXIT_NOT_FOUND;
-        ++added;
-    }
-    std::printf("%lld\n", added);
-    return EXIT_OK;
-}
-
 // list-select-all HWND ID: selects every entry of a multi-select list box.
 int ListSelectAll(const std::vector<std::string>& a)
 {
@@ -65,7 +45,6 @@ int ListSelectAll(const std::vector<std::string>& a)
 }
 
 static RegisterCommand r1("combo-add", "HWND ID TEXT_HEX", ComboAdd);
-static RegisterCommand r2("list-add-from", "HWND ID FILE", ListAddFrom);
 static RegisterCommand r3("list-select-all", "HWND ID", ListSelectAll);
 
 }  // namespace
