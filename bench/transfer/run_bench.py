@@ -376,6 +376,10 @@ def bench_one_end(title, size, repeat, exes, bare_loops, program_run):
         print("  %-52s %8.3f   (to the %s: %.3f); peak memory %.1f MiB" % (
             "  ratio to the " + labels[-1], median(bare[labels[-1]]) / median(program[exe]), labels[0],
             median(bare[labels[0]]) / median(program[exe]), median(memory[exe])))
+        # Each round's program run against the bare loop run just before it:
+        # steadier than the ratio of medians when the machine's load changes.
+        paired = [b / p for b, p in zip(bare[labels[-1]], program[exe]) if p > 0]
+        print("  %-52s %8.3f   (rounds: %s)" % ("  median of each round's ratio", median(paired), runs_text(paired)))
 
 
 def bench_send(net, folder, big, size, exes, repeat):

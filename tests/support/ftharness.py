@@ -39,6 +39,7 @@ DRIVER_START_ALLOWANCE = 30
 # Displays of tests' own lie apart from those of test runs (from 100 on).
 OWN_DISPLAYS_FROM = 300
 DISPLAY_SCRIPT_TIMEOUT = 120
+OWN_SERVER_START_TIMEOUT = 30
 
 
 def gbk(text):
@@ -144,6 +145,45 @@ class WineHost:
         self.started = []
 
 
+def wineserver_dirs(prefix):
+    """Where a wineserver of this prefix keeps its socket: a folder named by
+    the prefix's device and inode, under /tmp/.wine-<uid> or (Debian's Wine)
+    under the /tmp folder that the prefix's `wineserver` file names."""
+    st = os.stat(prefix)
+    leaf = "server-%x-%x" % (st.st_dev, st.st_ino)
+    dirs = [os.path.join("/tmp", ".wine-%d" % os.getuid(), leaf)]
+    try:
+        with open(os.path.join(prefix, "wineserver")) as f:
+            name = f.read().strip()
+        if name and "/" not in name and name not in (".", ".."):
+            dirs.append(os.path.join("/tmp", name, leaf))
+    except OSError:
+        pass
+    return dirs
+
+
+def start_persistent_wineserver(host, start_timeout, wine_timeout):
+    """Starts a wineserver for the host's prefix that stays until it is told
+    to end (`wineserver -k`), and Wine's services and desktop with it; returns
+    the launcher. Without one, the first Wine program starts a server that
+    ends a few seconds after the last program: a test step that comes just
+    then meets a server on its way out."""
+    launcher = subprocess.Popen(host.command(["wineserver", "-p"]), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    prefix = host.env["WINEPREFIX"]
+    deadline = time.time() + start_timeout
+    while time.time() < deadline:
+        if any(os.path.exists(os.path.join(d, "socket")) for d in wineserver_dirs(prefix)):
+            break
+        if launcher.poll() not in (None, 0):
+            raise RuntimeError("wineserver on %s ended with %d" % (host.name, launcher.returncode))
+        time.sleep(0.02)
+    result = host.run(["wine", "cmd", "/c", "exit"], timeout=wine_timeout)
+    if result.returncode != 0:
+        raise RuntimeError("Wine does not start on %s: %s" % (host.name, result.stderr[-500:]))
+    return launcher
+
+
 def enter_own_network(script):
     """Runs `script` (the calling test's own file) again inside new network
     and mount namespaces with loopback up; returns at once when already there.
@@ -214,10 +254,12 @@ class OwnDisplayHost(WineHost):
         env["WINEPREFIX"] = prefix
         env["DISPLAY"] = start_display(self.dir)
         super().__init__(env, name=name)
+        self.server = start_persistent_wineserver(self, OWN_SERVER_START_TIMEOUT, DRIVER_TIMEOUT)
 
     def shut_down(self):
         self.kill_all()
         self.run(["wineserver", "-k"], timeout=60)
+        self.server.wait(timeout=60)
         stop_display(self.dir)
         shutil.rmtree(self.dir, ignore_errors=True)
 

@@ -228,23 +228,6 @@ def _copy_template(target):
         _run(["cp", "-a", template, target], timeout=COPY_TIMEOUT)
 
 
-def _server_dirs(prefix):
-    """Where a wineserver of this prefix keeps its socket: a folder named by
-    the prefix's device and inode, under /tmp/.wine-<uid> or (Debian's Wine)
-    under the /tmp folder that the prefix's `wineserver` file names."""
-    st = os.stat(prefix)
-    leaf = "server-%x-%x" % (st.st_dev, st.st_ino)
-    dirs = [os.path.join("/tmp", ".wine-%d" % os.getuid(), leaf)]
-    try:
-        with open(os.path.join(prefix, "wineserver")) as f:
-            name = f.read().strip()
-        if name and "/" not in name and name not in (".", ".."):
-            dirs.append(os.path.join("/tmp", name, leaf))
-    except OSError:
-        pass
-    return dirs
-
-
 # --- exit handling ------------------------------------------------------------
 
 _live_nets = []
@@ -606,25 +589,8 @@ class NetHost(ftharness.WineHost):
             _run(["ip", "-n", ns, "route", "add", "default", "dev", "lo"])
 
     def _start_wineserver(self):
-        server_dirs = _server_dirs(self.prefix)
-        self.net._record(server_dirs=server_dirs)
-        launcher = subprocess.Popen(self.command(["wineserver", "-p"]), stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                    start_new_session=True)
-        self.net._spawned.append(launcher)
-        # Until its socket is there, a Wine program would start a server of
-        # its own, one that ends a few seconds after its last program.
-        deadline = time.time() + SERVER_START_TIMEOUT
-        while time.time() < deadline:
-            if any(os.path.exists(os.path.join(d, "socket")) for d in _server_dirs(self.prefix)):
-                break
-            if launcher.poll() not in (None, 0):
-                raise RuntimeError("wineserver on %s ended with %d" % (self.name, launcher.returncode))
-            time.sleep(0.02)
-        # Starts Wine's services and the desktop now, not in the first test step.
-        result = self.run(["wine", "cmd", "/c", "exit"], timeout=WINE_TIMEOUT)
-        if result.returncode != 0:
-            raise RuntimeError("Wine does not start on %s: %s" % (self.name, result.stderr[-500:]))
+        self.net._record(server_dirs=ftharness.wineserver_dirs(self.prefix))
+        self.net._spawned.append(ftharness.start_persistent_wineserver(self, SERVER_START_TIMEOUT, WINE_TIMEOUT))
 
     def _bring_up(self):
         self._write_etc()
