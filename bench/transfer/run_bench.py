@@ -427,7 +427,8 @@ def bench_many(net, folder, exes, repeat):
     for _ in range(repeat):
         raw_sends.append(raw_send(sender_host, receiver_host, folder, 0, list_file=list_file))
         floor_dir = os.path.join(receiver_host.dir, "floor-%d" % time.monotonic_ns())
-        result = receiver_host.run(["wine", RAWSOCK, "create", receiver_host.winpath(floor_dir), MANY_FILES, MANY_SIZE],
+        result = receiver_host.run(["wine", RAWSOCK, "create", receiver_host.winpath(floor_dir), str(MANY_FILES),
+                                    str(MANY_SIZE)],
                                    timeout=RUN_TIMEOUT)
         floors.append(json.loads(result.stdout.decode().strip().splitlines()[-1])["seconds"])
         shutil.rmtree(floor_dir, ignore_errors=True)
@@ -455,8 +456,8 @@ def raw_file_to_file(net, folder, big, size):
     sender_host, receiver_host = net.hosts
     target = os.path.join(folder, "raw-out.bin")
     sink, sink_out = start_sink(receiver_host, folder, target)
-    sender_host.run(["wine", RAWSOCK, "send", receiver_host.address, TRANSFER_PORT, size, sender_host.winpath(big)],
-                    timeout=RUN_TIMEOUT)
+    sender_host.run(["wine", RAWSOCK, "send", receiver_host.address, str(TRANSFER_PORT), str(size),
+                     sender_host.winpath(big)], timeout=RUN_TIMEOUT)
     sink.wait(timeout=RUN_TIMEOUT)
     os.remove(target)
     return json_result(sink_out)["seconds"]
