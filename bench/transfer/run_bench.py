@@ -15,11 +15,10 @@ same 8192-byte chunks (rawsock.exe), medians of --repeat runs:
            header, the request is accepted, then the data starts); times are
            the source's, first data byte to the receiver's close; the
            program's as a ratio to the bare loop to the file.
-  many     10,000 files of 4 KiB: the program's sending side against the
-           bare loop over the same files, the program's receiving side
-           against a bare create-and-write loop of as many files in one
-           folder (the floor of storing them), and the time from the batch's
-           header to the request window listing 10,000 names.
+  many     10,000 files of 4 KiB from a bare source: the program's
+           receiving side against a bare create-and-write loop of as many
+           files in one folder (the floor of storing them), and the time
+           from the batch's header to the request window listing them.
   e2e      one copy sending 1 GiB to another: first to last byte landing in
            the receiver's folder, the Yes to each side's completion, and how
            much later the sender completes than the receiver; a 1 GiB batch
@@ -410,43 +409,38 @@ def bench_many(net, folder, exes, repeat):
     many = os.path.join(folder, "many")
     os.makedirs(many, exist_ok=True)
     block = os.urandom(MANY_SIZE)
-    paths = []
     for i in range(MANY_FILES):
         path = os.path.join(many, "f%05d.bin" % i)
         with open(path, "wb") as f:
             f.write(block)
-        paths.append(path)
     list_file = os.path.join(folder, "many.txt")
     with open(list_file, "wb") as f:
-        f.write(b"".join(sender_host.winpath(p).encode("gbk") + b"\r\n" for p in paths))
+        f.write(b"".join(sender_host.winpath(os.path.join(many, "f%05d.bin" % i)).encode("gbk") + b"\r\n"
+                         for i in range(MANY_FILES)))
 
-    raw_sends, floors = [], []
-    program_sends = {exe: [] for exe in exes}
+    # The receiving side only: the sending side would need the names picked
+    # in Wine's Open dialog, which took over a minute for a thousand of them
+    # in a folder of 10,000 files.
+    floors = []
     program_receives = {exe: [] for exe in exes}
     to_request = {exe: [] for exe in exes}
     for _ in range(repeat):
-        raw_sends.append(raw_send(sender_host, receiver_host, folder, 0, list_file=list_file))
         floor_dir = os.path.join(receiver_host.dir, "floor-%d" % time.monotonic_ns())
         result = receiver_host.run(["wine", RAWSOCK, "create", receiver_host.winpath(floor_dir), str(MANY_FILES),
-                                    str(MANY_SIZE)],
-                                   timeout=RUN_TIMEOUT)
+                                    str(MANY_SIZE)], timeout=RUN_TIMEOUT)
         floors.append(json.loads(result.stdout.decode().strip().splitlines()[-1])["seconds"])
         shutil.rmtree(floor_dir, ignore_errors=True)
         for exe in exes:
-            program_sends[exe].append(program_send(sender_host, receiver_host, folder, paths, exe)[0])
             seconds, request_s, _ = program_receive(sender_host, receiver_host, folder, exe, list_file=list_file,
                                                     file_count=MANY_FILES)
             program_receives[exe].append(seconds)
             to_request[exe].append(request_s)
     total = MANY_FILES * MANY_SIZE
-    print("\n%d files of %d bytes" % (MANY_FILES, MANY_SIZE))
-    line("sending: bare loop (open, read, send each)", median(raw_sends), total, raw_sends)
-    line("receiving floor: bare create-and-write loop", median(floors), total, floors)
+    print("\n%d files of %d bytes, received" % (MANY_FILES, MANY_SIZE))
+    line("floor: bare create-and-write loop", median(floors), total, floors)
     for exe in exes:
         name = os.path.basename(exe)
-        line("sending: program %s" % name, median(program_sends[exe]), total, program_sends[exe])
-        print("  %-52s %8.3f" % ("  ratio to the bare loop", median(raw_sends) / median(program_sends[exe])))
-        line("receiving: program %s" % name, median(program_receives[exe]), total, program_receives[exe])
+        line("program %s" % name, median(program_receives[exe]), total, program_receives[exe])
         print("  %-52s %8.3f" % ("  ratio to the floor", median(floors) / median(program_receives[exe])))
         line("header to the request window listing them", median(to_request[exe]), None, to_request[exe])
 
