@@ -40,6 +40,9 @@ DRIVER_START_ALLOWANCE = 30
 OWN_DISPLAYS_FROM = 300
 DISPLAY_SCRIPT_TIMEOUT = 120
 OWN_SERVER_START_TIMEOUT = 30
+# Wine's error class on, everything else off ("-all" first, or Debian's
+# launcher prints a hint about 32-bit Wine).
+DRIVER_WINEDEBUG = "-all,err+all"
 
 
 def gbk(text):
@@ -115,7 +118,10 @@ class WineHost:
         """Runs one driver command; returns (exit code, stdout text).
         last_driver_run() tells how long it took and what went to stderr."""
         started = time.monotonic()
-        result = self.run(["wine", DRIVER_EXE] + [str(a) for a in args], timeout=timeout)
+        # Wine's own error messages (off for the program) go to the driver's
+        # stderr, which a failed check shows.
+        result = self.run(["env", "WINEDEBUG=" + DRIVER_WINEDEBUG, "wine", DRIVER_EXE] + [str(a) for a in args],
+                          timeout=timeout)
         self._last_driver_run = (time.monotonic() - started, result.stderr)
         return result.returncode, result.stdout.decode("ascii", "replace").strip()
 
