@@ -54,8 +54,10 @@ const char TXT_SIZE_BYTES_FORMAT[] = "%u 字节";
 const char TXT_SIZE_UNITS_FORMAT[] = "%.*f %s";
 const char* const TXT_SIZE_UNITS[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
 const unsigned TXT_SIZE_UNIT_COUNT = sizeof TXT_SIZE_UNITS / sizeof TXT_SIZE_UNITS[0];
-// A file being received is stored under this name until all of it is there.
+// A file being received is stored under this name until all of it is there,
+// in a folder of this name inside Received that its batch has to itself.
 const char TXT_PARTIAL_FILE_FORMAT[] = "~接收中 %lu-%lu.tmp";
+const char TXT_PARTIAL_FOLDER_FORMAT[] = "~接收中 %lu-%lu";
 
 const char TXT_PAGE_HEADING[] = "文件列表";
 const char TXT_SIZE_BYTES[] = "B";

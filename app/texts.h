@@ -61,6 +61,7 @@ extern const char TXT_SIZE_UNITS_FORMAT[];      // "%.*f %s": a size in one of t
 extern const char* const TXT_SIZE_UNITS[];      // KB, MB, GB, TB, PB, EB (each 1024 of the one before)
 extern const unsigned TXT_SIZE_UNIT_COUNT;
 extern const char TXT_PARTIAL_FILE_FORMAT[];    // "~being received %lu-%lu.tmp": a file until all of it arrived
+extern const char TXT_PARTIAL_FOLDER_FORMAT[];  // "~being received %lu-%lu": the folder of a batch's unfinished files
 
 // Download page.
 extern const char TXT_PAGE_HEADING[];           // file list

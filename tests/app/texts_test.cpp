@@ -57,6 +57,7 @@ TEST(Texts, StoredAsCodePage936Bytes)
         {TXT_OFFER_TOTAL_FORMAT, "\xb9\xb2 %u \xb8\xf6\xce\xc4\xbc\xfe\xa3\xac%s"},  // 共 %u 个文件，%s
         {TXT_SIZE_BYTES_FORMAT, "%u \xd7\xd6\xbd\xda"},  // %u 字节
         {TXT_PARTIAL_FILE_FORMAT, "~\xbd\xd3\xca\xd5\xd6\xd0 %lu-%lu.tmp"},  // ~接收中 %lu-%lu.tmp
+        {TXT_PARTIAL_FOLDER_FORMAT, "~\xbd\xd3\xca\xd5\xd6\xd0 %lu-%lu"},    // ~接收中 %lu-%lu
         {TXT_PAGE_HEADING, "\xce\xc4\xbc\xfe\xc1\xd0\xb1\xed"},                            // 文件列表
         {TXT_SIZE_BYTES, "B"},
         {TXT_SIZE_KB, "KB"},

@@ -242,15 +242,20 @@ class ReceiveTest(unittest.TestCase):
     def expect_no_box(self, ms=1500):
         self.assertEqual(self.app.driver("no-msgbox", ms)[0], 0, "unexpected message box")
 
-    def received(self):
-        """{name bytes: content} of the Received folder, or None when it does not exist."""
-        folder = os.path.join(self.cwd, "Received")
+    def received(self, folder=None):
+        """{name bytes: content} of the Received folder (a folder in it: the
+        same of its own), or None when it does not exist."""
+        folder = folder or os.path.join(os.fsencode(self.cwd), b"Received")
         if not os.path.isdir(folder):
             return None
         out = {}
-        for name in os.listdir(os.fsencode(folder)):
-            with open(os.path.join(os.fsencode(folder), name), "rb") as f:
-                out[name] = f.read()
+        for name in os.listdir(folder):
+            path = os.path.join(folder, name)
+            if os.path.isdir(path):
+                out[name] = self.received(path)
+            else:
+                with open(path, "rb") as f:
+                    out[name] = f.read()
         return out
 
     def accept_batch(self, data, names=None, expected=COMPLETE, trailing=False):
@@ -531,6 +536,10 @@ class ReceiveTest(unittest.TestCase):
 
     def test_closing_or_killing_the_program_during_a_batch_leaves_no_temporary(self):
         self.put_received({b"a.txt": b"old"})
+
+        def only_the_older_file():
+            # The temporaries' folder may stay, empty, until the next batch.
+            return {n: c for n, c in self.received().items() if c != {}} == {b"a.txt": b"old"}
         for how in ("close", "kill"):
             with self.subTest(how=how):
                 p = self.peer(header([(b"a.txt", 1 << 20)]))
@@ -542,9 +551,12 @@ class ReceiveTest(unittest.TestCase):
                 else:
                     self.app.kill()
                 self.assertTrue(p.closed_by_receiver())
-                wait_until(lambda: self.received() == {b"a.txt": b"old"}, 10)
+                self.assertTrue(wait_until(only_the_older_file, 10), self.received())
                 self.app = h.App(self.host, cwd=self.cwd)
                 self.addCleanup(self.app.kill)
+        # The next batch takes the empty folder away.
+        self.accept_batch(header([(b"b.txt", 2)]) + b"bb", [b"b.txt"])
+        self.assertEqual(self.received(), {b"a.txt": b"old", b"b.txt": b"bb"})
 
     def test_full_disk_stops_the_batch_and_the_older_file_survives(self):
         # The program in a working folder on a file system of 256 KiB.

@@ -129,9 +129,11 @@ class TwoCopiesTest(unittest.TestCase):
         self.assertEqual(self.receiver.driver("command", dialog, 1)[0], 0)
 
         def partial_size():
-            for name in os.listdir(received):
-                if name.startswith("~"):
-                    return os.path.getsize(os.path.join(received, name))
+            # The unfinished file, in its batch's folder of temporaries.
+            for folder in os.listdir(received):
+                if folder.startswith("~"):
+                    path = os.path.join(received, folder)
+                    return sum(os.path.getsize(os.path.join(path, n)) for n in os.listdir(path))
             return 0
         wait_for(lambda: partial_size() > 0.29 * GIB, 300, "29 % of the large file")
         self.sender.kill()
