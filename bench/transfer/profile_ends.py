@@ -64,6 +64,7 @@ class Watcher(threading.Thread):
         super().__init__(daemon=True)
         self.host, self.name_, self.perf_file = host, os.path.basename(exe), perf_file
         self.program, self.server, self.display = {}, {}, {}
+        self.server_start = None
         self.pid = None
         self.done = threading.Event()
         self.data_started = threading.Event()
@@ -78,7 +79,11 @@ class Watcher(threading.Thread):
             if self.pid:
                 self.program.update(cpu_of_threads(self.pid))
             if server:
-                self.server.update(cpu_of_threads(server))
+                # The host's server outlives the program: count from the first look.
+                now = cpu_of_threads(server)
+                if self.server_start is None:
+                    self.server_start = now
+                self.server = {t: now[t] - self.server_start.get(t, 0) for t in now}
             if xvfb:
                 now = cpu_of_threads(xvfb)
                 self.display = {t: now[t] - xvfb_start.get(t, 0) for t in now}
