@@ -73,6 +73,7 @@ start_xvfb() {
     pid=$!
     if xvfb_owns_display "$pid" "$n"; then
       echo "$pid" >"$dir/xvfb.pid"
+      echo "$n" >"$dir/display"
       echo "$n"
       return 0
     fi
@@ -122,21 +123,32 @@ display)
   start_xvfb "$dir" "$3"
   ;;
 stop)
+  # What this folder records may be stale (a run that was killed): its
+  # display number, and with it the network namespace's name, may belong to
+  # another run by now. Only what is still ours is ended.
+  n=$(cat "$dir/display" 2>/dev/null)
+  [ -z "$n" ] && n=$(sed -n 's/^export DISPLAY=://p' "$dir/env.sh" 2>/dev/null)
+  pid=$(cat "$dir/xvfb.pid" 2>/dev/null)
+  ours=no
+  if [ -n "$n" ] && [ -n "$pid" ] && [ "$(tr -d ' ' 2>/dev/null </tmp/.X$n-lock)" = "$pid" ]; then
+    ours=yes
+  fi
   if [ -f "$dir/env.sh" ]; then
     (. "$dir/env.sh"; timeout 30 wineserver -k >/dev/null 2>&1)
   fi
-  if [ -f "$dir/xvfb.pid" ]; then
-    kill "$(cat "$dir/xvfb.pid")" 2>/dev/null
-    rm -f "$dir/xvfb.pid"
-  fi
   if [ -f "$dir/netns" ]; then
     netns=$(cat "$dir/netns")
-    pids=$(ip netns pids "$netns" 2>/dev/null)
-    [ -n "$pids" ] && kill -9 $pids 2>/dev/null
-    ip netns del "$netns" 2>/dev/null
+    # The namespace is named after the display: ours while our server holds
+    # the display, or while nobody does.
+    if [ $ours = yes ] || { [ -n "$n" ] && ! display_held "$n"; }; then
+      pids=$(ip netns pids "$netns" 2>/dev/null)
+      [ -n "$pids" ] && kill -9 $pids 2>/dev/null
+      ip netns del "$netns" 2>/dev/null
+    fi
     rm -f "$dir/netns"
   fi
-  rm -f "$dir/env.sh"
+  [ $ours = yes ] && kill "$pid" 2>/dev/null
+  rm -f "$dir/xvfb.pid" "$dir/display" "$dir/env.sh"
   ;;
 *)
   echo "usage: $0 start|stop|prefix DIR | display DIR FIRST" >&2; exit 2
