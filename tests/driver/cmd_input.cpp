@@ -17,20 +17,28 @@ HWND Child(const std::string& parent, const std::string& id)
 
 bool IsCombo(HWND control) { return WindowClass(control) == "ComboBox"; }
 
-// list-items HWND ID: entries of a list box or combo box, and which are selected.
-int ListItems(const std::vector<std::string>& a)
+// Readings of a list that changes while it is read, before the last one is
+// printed as it is.
+constexpr int LIST_READINGS = 100;
+constexpr DWORD LIST_READING_PAUSE_MS = 10;
+
+struct ListItem {
+    std::string text;
+    bool selected;
+};
+
+// One reading of a list's entries; false when the list changed under it
+// (an entry gone between the count and its text).
+bool ReadListItems(HWND list, bool combo, LRESULT* current, std::vector<ListItem>* items)
 {
-    if (a.size() < 2) return EXIT_USAGE;
-    const HWND list = Child(a[0], a[1]);
-    if (list == nullptr) return EXIT_NOT_FOUND;
-    const bool combo = IsCombo(list);
     const LRESULT count = SendMessageA(list, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
-    const LRESULT current = SendMessageA(list, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
-    std::printf("{\"current\":%lld,\"items\":[", static_cast<long long>(current));
+    *current = SendMessageA(list, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
+    items->clear();
     for (LRESULT i = 0; i < count; ++i) {
         // Read as UTF-16 and turn back into ANSI here: Wine hands an ANSI
         // LB_GETTEXT from another process the wide text, unconverted.
         const LRESULT length = SendMessageW(list, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0);
+        if (length < 0) return false;
         std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
         SendMessageW(list, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(&wide[0]));
         wide.resize(wcslen(wide.c_str()));
@@ -38,9 +46,31 @@ int ListItems(const std::vector<std::string>& a)
         const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), &text[0],
                                               static_cast<int>(text.size()), nullptr, nullptr);
         text.resize(bytes > 0 ? static_cast<size_t>(bytes) : 0);
-        const bool selected = combo ? (i == current) : SendMessageA(list, LB_GETSEL, i, 0) > 0;
-        std::printf("%s{\"text\":\"%s\",\"selected\":%s}", i ? "," : "", Hex(text).c_str(), selected ? "true" : "false");
+        const bool selected = combo ? (i == *current) : SendMessageA(list, LB_GETSEL, i, 0) > 0;
+        items->push_back(ListItem{text, selected});
     }
+    return SendMessageA(list, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0) == count &&
+           SendMessageA(list, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0) == *current;
+}
+
+// list-items HWND ID: entries of a list box or combo box, and which are
+// selected. The program may rebuild the list while it is read (the target
+// box, when a device comes or goes): then it is read again, so that what is
+// printed is the list as it was at one moment.
+int ListItems(const std::vector<std::string>& a)
+{
+    if (a.size() < 2) return EXIT_USAGE;
+    const HWND list = Child(a[0], a[1]);
+    if (list == nullptr) return EXIT_NOT_FOUND;
+    const bool combo = IsCombo(list);
+    LRESULT current = 0;
+    std::vector<ListItem> items;
+    for (int reading = 0; reading < LIST_READINGS && !ReadListItems(list, combo, &current, &items); ++reading)
+        Sleep(LIST_READING_PAUSE_MS);
+    std::printf("{\"current\":%lld,\"items\":[", static_cast<long long>(current));
+    for (size_t i = 0; i < items.size(); ++i)
+        std::printf("%s{\"text\":\"%s\",\"selected\":%s}", i ? "," : "", Hex(items[i].text).c_str(),
+                    items[i].selected ? "true" : "false");
     std::printf("]}\n");
     return EXIT_OK;
 }
