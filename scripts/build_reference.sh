@@ -11,11 +11,19 @@ dir=$(realpath -m "$1")
 if [ -x "$dir/FileTransfer.exe" ] && [ "$(cat "$dir/rev" 2>/dev/null)" = "$REFERENCE_REV" ]; then
   exit 0
 fi
-if ! git cat-file -e "$REFERENCE_REV^{commit}" 2>/dev/null; then
-  echo "build_reference.sh: commit $REFERENCE_REV is not in this clone (a shallow clone?); fetch the history" >&2
-  exit 1
+have_rev() { git cat-file -e "$REFERENCE_REV^{commit}" 2>/dev/null; }
+# A shallow clone lacks the commit: fetch the history it was cut from.
+if ! have_rev && [ "$(git rev-parse --is-shallow-repository 2>/dev/null)" = true ]; then
+  git fetch --quiet --unshallow 2>/dev/null || true
 fi
+have_rev || git fetch --quiet origin "$REFERENCE_REV" 2>/dev/null || true
 rm -rf "$dir"
+mkdir -p "$dir"
+if ! have_rev; then
+  # The interop test says so and is skipped: no history, no first release.
+  echo "commit $REFERENCE_REV is not in this clone and could not be fetched" | tee "$dir/unavailable" >&2
+  exit 0
+fi
 mkdir -p "$dir/src"
 git archive "$REFERENCE_REV" | tar -x -C "$dir/src"
 cmake -S "$dir/src" -B "$dir/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$dir/src/cmake/mingw-w64-x86_64.cmake" \

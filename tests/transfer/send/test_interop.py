@@ -22,6 +22,17 @@ def target_entries(app):
     return [h.text_of(i["text"]) for i in app.list_items(h.ID_COMBO)["items"]]
 
 
+def reference_unavailable():
+    """Why the first release could not be built (a clone without its
+    history), or None."""
+    try:
+        with open(os.path.join(os.path.dirname(REFERENCE_EXE), "unavailable")) as f:
+            return f.read().strip()
+    except OSError:
+        return None
+
+
+@unittest.skipIf(reference_unavailable(), "no first release to run beside: %s" % reference_unavailable())
 class InteropTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
