@@ -155,9 +155,11 @@ bool RenameIntoNumberedName(const PartialFile& file, const std::string& name, co
 
 void FixReceivedFolder()
 {
-    char full[MAX_PATH];
-    const DWORD length = GetFullPathNameA(RECEIVED_FOLDER_NAME, MAX_PATH, full, nullptr);
-    if (length != 0 && length < MAX_PATH) s_receivedFolderPrefix = std::string(full, length) + "\\";
+    const DWORD size = GetFullPathNameA(RECEIVED_FOLDER_NAME, 0, nullptr, nullptr);
+    if (size == 0) return;
+    std::string full(size, '\0');
+    const DWORD length = GetFullPathNameA(RECEIVED_FOLDER_NAME, size, &full[0], nullptr);
+    if (length != 0 && length < size) s_receivedFolderPrefix = full.substr(0, length) + "\\";
 }
 
 bool MakeReceivedFolder()
