@@ -19,9 +19,6 @@ namespace {
 
 SpeedSample s_speedSample;
 
-// Pause between two attempts to post the completion into a full queue.
-constexpr DWORD DONE_POST_RETRY_MS = 10;
-
 // Sets the speed label's text unless it shows that text already: each new
 // text costs a repaint (wineserver and X server round trips under Wine).
 void ShowSpeedText(const std::string& text)
@@ -70,8 +67,5 @@ void PostTransferDone(const TransferResult& result)
     uint64_t wParam = 0;
     uint64_t lParam = 0;
     PackTransferResult(result, wParam, lParam);
-    while (!PostMessageA(g_hMainWnd, WM_TRANSFER_DONE, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam))) {
-        if (!IsWindow(g_hMainWnd)) return;
-        Sleep(DONE_POST_RETRY_MS);
-    }
+    PostToMainWindowUntilTaken(WM_TRANSFER_DONE, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
 }

@@ -36,3 +36,18 @@ void StopNetwork()
     const SOCKET listening = g_listenSocket.exchange(INVALID_SOCKET);
     if (listening != INVALID_SOCKET) closesocket(listening);
 }
+
+namespace {
+
+// Pause between two attempts to post into a full queue.
+constexpr DWORD POST_RETRY_MS = 10;
+
+}  // namespace
+
+void PostToMainWindowUntilTaken(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    while (!PostMessageA(g_hMainWnd, message, wParam, lParam)) {
+        if (!IsWindow(g_hMainWnd)) return;
+        Sleep(POST_RETRY_MS);
+    }
+}

@@ -66,3 +66,8 @@ extern std::atomic<int> g_workersUsingSharedObjects;
 
 // Clears g_bRunning and closes the TCP listening socket (once).
 void StopNetwork();
+
+// Posts a message that must reach the main window (a batch's end, a failed
+// connect: without it Send would stay disabled for good). A post refused by a
+// full queue is tried again while the window lives.
+void PostToMainWindowUntilTaken(UINT message, WPARAM wParam, LPARAM lParam);

@@ -37,9 +37,6 @@ constexpr std::chrono::milliseconds CONNECT_TIMEOUT{5000};
 // ends soon after the program starts to close.
 constexpr long CONNECT_WAIT_SLICE_US = 100 * 1000;
 
-// Pause between two attempts to post the failed connect into a full queue.
-constexpr DWORD CONNECT_RESULT_POST_RETRY_MS = 10;
-
 // Set from the moment Send starts a batch (the connect included) until its
 // worker has closed the connection. The completion of an incoming batch
 // re-enables Send while an outgoing one may still run; this flag keeps a
@@ -107,16 +104,6 @@ bool ConnectWithin(SOCKET client, const sockaddr_in& target)
     return connected;
 }
 
-// A failed connect must reach the window, or Send would stay disabled for
-// good: a post refused by a full queue is tried again while the window lives.
-void PostConnectFailed()
-{
-    while (!PostMessageA(g_hMainWnd, WM_SEND_CONNECTED, FALSE, 0)) {
-        if (!IsWindow(g_hMainWnd)) return;
-        Sleep(CONNECT_RESULT_POST_RETRY_MS);
-    }
-}
-
 // The send worker's thread: connects, and once the window has taken the
 // connection (and reset the display for the batch, before any progress of
 // it can arrive), writes the batch.
@@ -125,7 +112,7 @@ unsigned __stdcall SendWorkerThread(void* param)
     std::unique_ptr<OutgoingBatch> batch(static_cast<OutgoingBatch*>(param));
     if (!ConnectWithin(batch->client, batch->target)) {
         closesocket(batch->client);
-        PostConnectFailed();
+        PostToMainWindowUntilTaken(WM_SEND_CONNECTED, FALSE, 0);
         return 0;
     }
     if (SendMessageA(g_hMainWnd, WM_SEND_CONNECTED, TRUE, static_cast<LPARAM>(batch->totalSize)) == 0) {
