@@ -103,29 +103,30 @@ bool MakePartialFolder(BatchStore& batch)
     return false;
 }
 
-// Whether `name` is one that MakePartialFolder gives.
-bool IsPartialFolderName(const char* name)
+// Whether `name` is one that PartialName gives with `format`.
+bool IsPartialName(const char* name, const char* format)
 {
     unsigned long process = 0, counter = 0;
-    if (std::sscanf(name, TXT_PARTIAL_FOLDER_FORMAT, &process, &counter) != 2) return false;
+    if (std::sscanf(name, format, &process, &counter) != 2) return false;
     char again[MAX_PATH];
-    std::snprintf(again, sizeof again, TXT_PARTIAL_FOLDER_FORMAT, process, counter);
+    std::snprintf(again, sizeof again, format, process, counter);
     return std::strcmp(again, name) == 0;
 }
 
-// Folders of temporaries that a program ended in the middle of a batch left
-// behind: the system deleted the files in them, the folders stay. Only empty
-// ones go, so a batch under way elsewhere keeps its folder.
-void RemoveLeftPartialFolders()
+// Calls `visit` with the name of each entry of `folder` (with a trailing
+// backslash) that PartialName gives with `format`: the files (or the folders)
+// that the search finds.
+template <typename Visit>
+void ForEachPartialName(const std::string& folder, const char* format, bool folders, Visit visit)
 {
-    const std::string format = TXT_PARTIAL_FOLDER_FORMAT;
-    const std::string pattern = s_receivedFolderPrefix + format.substr(0, format.find('%')) + "*";
+    const std::string formatText = format;
+    const std::string pattern = folder + formatText.substr(0, formatText.find('%')) + "*";
     WIN32_FIND_DATAA found;
     const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && IsPartialFolderName(found.cFileName))
-            RemoveDirectoryA((s_receivedFolderPrefix + found.cFileName).c_str());
+        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (isFolder == folders && IsPartialName(found.cFileName, format)) visit(found.cFileName);
     } while (FindNextFileA(search, &found));
     FindClose(search);
 }
@@ -153,6 +154,16 @@ bool RenameIntoNumberedName(const PartialFile& file, const std::string& name, co
 
 }  // namespace
 
+void RemoveLeftPartialFiles()
+{
+    ForEachPartialName(s_receivedFolderPrefix, TXT_PARTIAL_FOLDER_FORMAT, true, [](const char* folderName) {
+        const std::string folder = s_receivedFolderPrefix + folderName + "\\";
+        ForEachPartialName(folder, TXT_PARTIAL_FILE_FORMAT, false,
+                           [&folder](const char* fileName) { DeleteFileA((folder + fileName).c_str()); });
+        RemoveDirectoryA(folder.c_str());
+    });
+}
+
 void FixReceivedFolder()
 {
     const DWORD size = GetFullPathNameA(RECEIVED_FOLDER_NAME, 0, nullptr, nullptr);
@@ -166,7 +177,7 @@ bool MakeReceivedFolder()
 {
     const std::string folder = s_receivedFolderPrefix.substr(0, s_receivedFolderPrefix.size() - 1);
     const bool made = CreateDirectoryA(folder.c_str(), nullptr) != FALSE || GetLastError() == ERROR_ALREADY_EXISTS;
-    if (made) RemoveLeftPartialFolders();
+    if (made) RemoveLeftPartialFiles();
     return made;
 }
 
@@ -183,29 +194,34 @@ BatchStore::~BatchStore()
     if (!partialFolder.empty()) RemoveDirectoryA(partialFolder.c_str());
 }
 
-bool CreatePartialFile(BatchStore& batch, PartialFile& file)
+bool CreatePartialFile(BatchStore& batch, uint64_t size, PartialFile& file)
 {
-    if (batch.partialFolder.empty() && !MakePartialFolder(batch)) return false;
-    // A few tries: a name is passed over when a file of it exists (CREATE_NEW fails).
+    // A few tries: a name is passed over when a file of it exists (CREATE_NEW
+    // fails); a folder that vanished is made again.
     for (int attempt = 0; attempt < MAX_NAME_TRIES; ++attempt) {
+        if (batch.partialFolder.empty() && !MakePartialFolder(batch)) return false;
         const std::string path = batch.partialFolder + PartialName(TXT_PARTIAL_FILE_FORMAT);
         // DELETE access, to mark it for deletion; no sharing: nobody else
-        // should read a file that is not complete.
+        // should read a file that is not complete, nor delete it as a leftover.
         const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_FILE_EXISTS) continue;
+            const DWORD error = GetLastError();
+            if (error == ERROR_PATH_NOT_FOUND) batch.partialFolder.clear();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_PATH_NOT_FOUND) continue;
             return false;
         }
         file.handle = handle;
         file.path = path;
+        file.markedForDeletion = false;
+        if (size < MARK_FOR_DELETION_MIN_SIZE) return true;
         if (!SetDeleteOnClose(handle, true)) {
             // Without the mark an ended program could leave it behind; a batch
             // that cannot have it does not start the file.
-            CloseHandleOnce(file);
-            DeleteFileA(path.c_str());
+            DiscardPartialFile(file);
             return false;
         }
+        file.markedForDeletion = true;
         return true;
     }
     return false;
@@ -225,15 +241,20 @@ bool WritePartialFile(PartialFile& file, const char* data, size_t length)
 
 void DiscardPartialFile(PartialFile& file)
 {
-    // Marked for deletion since it was made: closing it removes it.
+    // A marked file goes when it is closed.
+    const bool marked = file.markedForDeletion;
     CloseHandleOnce(file);
+    if (!marked) DeleteFileA(file.path.c_str());
 }
 
 Placement PlacePartialFile(PartialFile& file, const std::string& name, BatchStore& batch)
 {
-    if (!SetDeleteOnClose(file.handle, false)) {
-        DiscardPartialFile(file);
-        return Placement::Failed;
+    if (file.markedForDeletion) {
+        if (!SetDeleteOnClose(file.handle, false)) {
+            DiscardPartialFile(file);
+            return Placement::Failed;
+        }
+        file.markedForDeletion = false;
     }
     const std::wstring key = NameKey(name);
     bool placed = false;
@@ -245,12 +266,6 @@ Placement PlacePartialFile(PartialFile& file, const std::string& name, BatchStor
         placed = renumbered = RenameIntoNumberedName(file, name, key, batch);
     }
     if (!placed) {
-        // Marked again, so that closing it removes it.
-        if (!SetDeleteOnClose(file.handle, true)) {
-            CloseHandleOnce(file);
-            DeleteFileA(file.path.c_str());
-            return Placement::Failed;
-        }
         DiscardPartialFile(file);
         return Placement::Failed;
     }

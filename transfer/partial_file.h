@@ -3,9 +3,13 @@
 //
 // Each file is written under a temporary name of its own and takes its final
 // name only once all its bytes are written without error, replacing an older
-// file of that name in one step. Until then the temporary is marked for
-// deletion, so the system removes it when the batch gives up on it, and also
-// when the program ends or is ended in the middle of it.
+// file of that name in one step. A temporary the batch gives up on is
+// deleted. A large one is also marked for deletion until it is complete, so
+// the system removes it when the program ends or is ended in the middle of
+// it and its space comes back at once. A small one is not: the mark costs two
+// calls into the system per file, a tenth of the time a small file takes
+// under Wine, so a small temporary that an ended program leaves goes when the
+// program next starts or receives a batch.
 //
 // The temporaries of a batch lie in a folder of its own inside Received, made
 // at its first file and removed at its end. Wine looks a new name up by
@@ -25,9 +29,14 @@
 // beside the program's own working folder.
 void FixReceivedFolder();
 
-// Makes the Received folder when it does not exist yet, and removes the
-// empty folders of temporaries that an ended program left in it.
+// Makes the Received folder when it does not exist yet, and removes what an
+// ended program left in it (see RemoveLeftPartialFiles).
 bool MakeReceivedFolder();
+
+// Removes the temporaries and their folders that an ended program left in the
+// Received folder. A temporary that a batch under way holds open cannot be
+// deleted (nobody shares it) and stays, and so does its folder.
+void RemoveLeftPartialFiles();
 
 // What one batch has stored so far, so that a later file of the batch with the
 // same name as an earlier one is kept beside it rather than replacing it.
@@ -48,14 +57,22 @@ struct BatchStore {
 struct PartialFile {
     HANDLE handle = INVALID_HANDLE_VALUE;
     std::string path;
+    bool markedForDeletion = false;
 };
 
-// Creates a new, empty temporary in the batch's folder of temporaries (made
-// first when it is the batch's first), marked for deletion. The names of the
-// folder and the file say that the file is incomplete; the folder's is
-// neither the name of an existing file nor one offered in the batch. False
-// when none can be made.
-bool CreatePartialFile(BatchStore& batch, PartialFile& file);
+// From this announced size on a temporary is marked for deletion while it
+// arrives: at 50 MiB/s a file of 1 MiB takes 20 ms, against about 0.1 ms for
+// the two calls of the mark.
+constexpr uint64_t MARK_FOR_DELETION_MIN_SIZE = 1024 * 1024;
+
+// Creates a new, empty temporary for a file of `size` bytes in the batch's
+// folder of temporaries (made first when it is the batch's first, or again
+// when another copy's clean-up removed it between two files), marked for
+// deletion from MARK_FOR_DELETION_MIN_SIZE on. The names of the folder and
+// the file say that the file is incomplete; the folder's is neither the name
+// of an existing file nor one offered in the batch. False when none can be
+// made.
+bool CreatePartialFile(BatchStore& batch, uint64_t size, PartialFile& file);
 
 // Writes all `length` bytes; false when the file system refuses them (disk full).
 bool WritePartialFile(PartialFile& file, const char* data, size_t length);

@@ -78,20 +78,45 @@ void CountPiece(IncomingProgress& progress, uint64_t bytes)
 // connection that closed or failed.
 TransferEnd ReceiveFailure() { return WSAGetLastError() == WSAETIMEDOUT ? TransferEnd::SenderSilent : TransferEnd::ConnectionBroken; }
 
-// Receives one file's announced bytes into `file`, piece by piece as they
-// arrive. Complete, or why it stopped.
-TransferEnd ReceiveFileData(SOCKET client, PartialFile& file, uint64_t size, IncomingProgress& progress)
+// The batch's data as it comes off the connection. One receive takes up to a
+// chunk of the stream, across the ends of files, so a batch of small files
+// needs a receive for every two or more of them rather than one each.
+struct BatchStream {
+    SOCKET connection = INVALID_SOCKET;
+    uint64_t unreceived = 0;  // of the batch's announced bytes
+    char chunk[BUF_SIZE];
+    size_t chunkBegin = 0;  // the bytes of `chunk` not handed out yet
+    size_t chunkEnd = 0;
+};
+
+// Receives the next chunk of the batch; Complete, or why none came.
+TransferEnd ReceiveChunk(BatchStream& stream)
 {
-    char buffer[BUF_SIZE];
+    const int toRead = static_cast<int>(std::min<uint64_t>(BUF_SIZE, stream.unreceived));
+    const int received = recv(stream.connection, stream.chunk, toRead, 0);
+    if (received == 0) return TransferEnd::ConnectionBroken;
+    if (received < 0) return ReceiveFailure();
+    stream.chunkBegin = 0;
+    stream.chunkEnd = static_cast<size_t>(received);
+    stream.unreceived -= static_cast<uint64_t>(received);
+    return TransferEnd::Complete;
+}
+
+// Writes one file's announced bytes into `file` as they arrive. Complete, or
+// why it stopped.
+TransferEnd ReceiveFileData(BatchStream& stream, PartialFile& file, uint64_t size, IncomingProgress& progress)
+{
     uint64_t remaining = size;
     while (remaining != 0) {
-        const int toRead = static_cast<int>(std::min<uint64_t>(BUF_SIZE, remaining));
-        const int received = recv(client, buffer, toRead, 0);
-        if (received == 0) return TransferEnd::ConnectionBroken;
-        if (received < 0) return ReceiveFailure();
-        if (!WritePartialFile(file, buffer, static_cast<size_t>(received))) return TransferEnd::WriteFailed;
-        remaining -= static_cast<uint64_t>(received);
-        CountPiece(progress, static_cast<uint64_t>(received));
+        if (stream.chunkBegin == stream.chunkEnd) {
+            const TransferEnd received = ReceiveChunk(stream);
+            if (received != TransferEnd::Complete) return received;
+        }
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(stream.chunkEnd - stream.chunkBegin, remaining));
+        if (!WritePartialFile(file, stream.chunk + stream.chunkBegin, piece)) return TransferEnd::WriteFailed;
+        stream.chunkBegin += piece;
+        remaining -= piece;
+        CountPiece(progress, piece);
     }
     return TransferEnd::Complete;
 }
@@ -99,14 +124,15 @@ TransferEnd ReceiveFileData(SOCKET client, PartialFile& file, uint64_t size, Inc
 // Receives file `index` of the pending offer and puts it in place. Complete,
 // or why the batch stops here: the file then leaves nothing behind, and an
 // older file of its name stays as it was.
-TransferEnd ReceiveOneFile(SOCKET client, size_t index, BatchStore& batch, IncomingProgress& progress,
+TransferEnd ReceiveOneFile(BatchStream& stream, size_t index, BatchStore& batch, IncomingProgress& progress,
                            TransferResult& result)
 {
     const std::optional<std::string> name = ReceivedFileName(g_acceptFileNames[index]);
     if (!name) return TransferEnd::NameUnstorable;
+    const uint64_t size = g_acceptFileSizes[index];
     PartialFile file;
-    if (!CreatePartialFile(batch, file)) return TransferEnd::WriteFailed;
-    const TransferEnd received = ReceiveFileData(client, file, g_acceptFileSizes[index], progress);
+    if (!CreatePartialFile(batch, size, file)) return TransferEnd::WriteFailed;
+    const TransferEnd received = ReceiveFileData(stream, file, size, progress);
     if (received != TransferEnd::Complete) {
         DiscardPartialFile(file);
         return received;
@@ -129,9 +155,12 @@ TransferResult ReceiveOfferedFiles(SOCKET client)
     IncomingProgress progress;
     for (uint64_t size : g_acceptFileSizes) progress.total += size;
     BatchStore batch(g_acceptFileNames);
+    BatchStream stream;
+    stream.connection = client;
+    stream.unreceived = progress.total;
 
     for (size_t i = 0; i < g_acceptFileNames.size() && result.end == TransferEnd::Complete; ++i)
-        result.end = ReceiveOneFile(client, i, batch, progress, result);
+        result.end = ReceiveOneFile(stream, i, batch, progress, result);
     result.barPosition = progress.total == 0 ? 0 : ProgressPosition(progress.total, progress.moved);
     return result;
 }
@@ -222,6 +251,7 @@ void StartTCPServer()
     // Counted before the thread exists, so shutdown never misses it.
     ++g_workersUsingSharedObjects;
     g_tcpThread = std::thread([] {
+        RemoveLeftPartialFiles();
         AcceptBatches();
         --g_workersUsingSharedObjects;
     });

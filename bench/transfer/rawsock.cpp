@@ -2,10 +2,12 @@
 // over one TCP connection in chunks of BUF_SIZE, the chunk size of the
 // program's own data path, with nothing else around each chunk.
 //
-//   rawsock recv PORT [OUT_FILE]
+//   rawsock recv PORT [OUT_FILE] [--timeout MS]
 //       accepts one connection and reads it to its end, into memory or into
 //       OUT_FILE (a receive of up to BUF_SIZE bytes, then a write of them);
 //       then closes. Prints the seconds from its first to its last byte.
+//       With --timeout the connection has a receive time-out (SO_RCVTIMEO),
+//       as the program's has.
 //   rawsock send ADDRESS PORT BYTES [IN_FILE] [--batch NAME] [--go FLAG_FILE]
 //   rawsock send ADDRESS PORT --list LIST_FILE [--batch] [--go FLAG_FILE]
 //       sends BYTES from memory or from IN_FILE (a read of BUF_SIZE bytes,
@@ -58,7 +60,7 @@ bool SendAllBytes(SOCKET s, const char* data, size_t length)
     return true;
 }
 
-int Receive(unsigned short port, const char* outPath)
+int Receive(unsigned short port, const char* outPath, DWORD timeoutMs)
 {
     const SOCKET listening = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address = {};
@@ -75,6 +77,8 @@ int Receive(unsigned short port, const char* outPath)
     const SOCKET client = accept(listening, nullptr, nullptr);
     closesocket(listening);
     if (client == INVALID_SOCKET) return 1;
+    if (timeoutMs != 0)
+        setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs), sizeof timeoutMs);
 
     HANDLE out = INVALID_HANDLE_VALUE;
     if (outPath != nullptr)
@@ -247,7 +251,15 @@ int main(int argc, char** argv)
     if (WSAStartup(MAKEWORD(2, 2), &wsaData) != 0) return 1;
     int result = 2;
     if (argc >= 3 && std::strcmp(argv[1], "recv") == 0) {
-        result = Receive(static_cast<unsigned short>(std::atoi(argv[2])), argc > 3 ? argv[3] : nullptr);
+        const char* outPath = nullptr;
+        DWORD timeoutMs = 0;
+        for (int i = 3; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc)
+                timeoutMs = static_cast<DWORD>(std::atoi(argv[++i]));
+            else
+                outPath = argv[i];
+        }
+        result = Receive(static_cast<unsigned short>(std::atoi(argv[2])), outPath, timeoutMs);
     } else if (argc >= 5 && std::strcmp(argv[1], "send") == 0) {
         result = SendCommand(argc, argv);
     } else if (argc >= 5 && std::strcmp(argv[1], "create") == 0) {

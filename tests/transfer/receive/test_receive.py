@@ -538,11 +538,13 @@ class ReceiveTest(unittest.TestCase):
         self.put_received({b"a.txt": b"old"})
 
         def only_the_older_file():
-            # The temporaries' folder may stay, empty, until the next batch.
+            # Empty folders are not counted here.
             return {n: c for n, c in self.received().items() if c != {}} == {b"a.txt": b"old"}
-        for how in ("close", "kill"):
-            with self.subTest(how=how):
-                p = self.peer(header([(b"a.txt", 1 << 20)]))
+        # A large temporary is gone as soon as the program is; a small one
+        # when the program starts again.
+        for how, size in (("close", 1 << 20), ("kill", 1 << 20), ("close", 200000), ("kill", 200000)):
+            with self.subTest(how=how, size=size):
+                p = self.peer(header([(b"a.txt", size)]))
                 self.answer(self.request(), ID_YES)
                 p.send(b"z" * 100000)
                 wait_until(lambda: len(self.received()) == 2, 10)
@@ -551,10 +553,11 @@ class ReceiveTest(unittest.TestCase):
                 else:
                     self.app.kill()
                 self.assertTrue(p.closed_by_receiver())
-                self.assertTrue(wait_until(only_the_older_file, 10), self.received())
+                if size >= 1 << 20:
+                    self.assertTrue(wait_until(only_the_older_file, 10), self.received())
                 self.app = h.App(self.host, cwd=self.cwd)
                 self.addCleanup(self.app.kill)
-        # The next batch takes the empty folder away.
+                self.assertTrue(wait_until(lambda: self.received() == {b"a.txt": b"old"}, 10), self.received())
         self.accept_batch(header([(b"b.txt", 2)]) + b"bb", [b"b.txt"])
         self.assertEqual(self.received(), {b"a.txt": b"old", b"b.txt": b"bb"})
 
