@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,20 +31,6 @@ constexpr int LISTEN_BACKLOG = 5;
 // not read, so the user may take as long as they like). A peer that stalls
 // longer counts as a broken connection, so it cannot hold every later batch.
 constexpr DWORD RECEIVE_TIMEOUT_MS = TRANSFER_SILENCE_TIMEOUT_S * 1000;
-
-// Repeats the receive until all `count` bytes have arrived; false when the
-// peer closes, the connection fails or it stays silent past the time-out.
-bool ReceiveExactly(SOCKET connection, char* dest, size_t count)
-{
-    size_t done = 0;
-    while (done < count) {
-        const int want = static_cast<int>(std::min<size_t>(count - done, BUF_SIZE));
-        const int received = recv(connection, dest + done, want, 0);
-        if (received <= 0) return false;
-        done += static_cast<size_t>(received);
-    }
-    return true;
-}
 
 void PublishOffer(const sockaddr_in& clientAddr, const std::vector<TransferFile>& files)
 {
@@ -78,18 +65,21 @@ void CountPiece(IncomingProgress& progress, uint64_t bytes)
 // connection that closed or failed.
 TransferEnd ReceiveFailure() { return WSAGetLastError() == WSAETIMEDOUT ? TransferEnd::SenderSilent : TransferEnd::ConnectionBroken; }
 
-// The batch's data as it comes off the connection. One receive takes up to a
-// chunk of the stream, across the ends of files, so a batch of small files
-// needs a receive for every two or more of them rather than one each.
+// The batch as it comes off the connection, header and data. One receive
+// takes up to a chunk of the stream, across the ends of fields and files, so
+// a header of thousands of names and a batch of small files need a receive
+// for a chunk rather than one for every field and every file.
 struct BatchStream {
     SOCKET connection = INVALID_SOCKET;
-    uint64_t unreceived = 0;  // of the batch's announced bytes
+    // The most the stream may still bring: unknown (unbounded) until the
+    // header is read, then the data the header announced.
+    uint64_t unreceived = UINT64_MAX;
     char chunk[BUF_SIZE];
     size_t chunkBegin = 0;  // the bytes of `chunk` not handed out yet
     size_t chunkEnd = 0;
 };
 
-// Receives the next chunk of the batch; Complete, or why none came.
+// Receives the next chunk; Complete, or why none came.
 TransferEnd ReceiveChunk(BatchStream& stream)
 {
     const int toRead = static_cast<int>(std::min<uint64_t>(BUF_SIZE, stream.unreceived));
@@ -101,6 +91,33 @@ TransferEnd ReceiveChunk(BatchStream& stream)
     stream.unreceived -= static_cast<uint64_t>(received);
     return TransferEnd::Complete;
 }
+
+// Fills `dest` with the stream's next `count` bytes; false when the
+// connection closed, failed or stayed silent first.
+bool ReadHeaderBytes(BatchStream& stream, char* dest, size_t count)
+{
+    while (count != 0) {
+        if (stream.chunkBegin == stream.chunkEnd && ReceiveChunk(stream) != TransferEnd::Complete) return false;
+        const size_t piece = std::min(stream.chunkEnd - stream.chunkBegin, count);
+        std::memcpy(dest, stream.chunk + stream.chunkBegin, piece);
+        stream.chunkBegin += piece;
+        dest += piece;
+        count -= piece;
+    }
+    return true;
+}
+
+// After the header: from here on the stream brings the announced data and
+// nothing else.
+void ExpectData(BatchStream& stream, uint64_t dataBytes)
+{
+    const uint64_t buffered = stream.chunkEnd - stream.chunkBegin;
+    stream.unreceived = dataBytes > buffered ? dataBytes - buffered : 0;
+}
+
+// Whether bytes past the batch's end came with its last chunk: the sender
+// sent more than it announced.
+bool ReadPastTheBatch(const BatchStream& stream) { return stream.chunkBegin != stream.chunkEnd; }
 
 // Writes one file's announced bytes into `file` as they arrive. Complete, or
 // why it stopped.
@@ -147,7 +164,7 @@ TransferEnd ReceiveOneFile(BatchStream& stream, size_t index, BatchStore& batch,
 // Stores the files of the pending offer, in order, each under its final name
 // only once it is complete. Stops at the first file that cannot be stored
 // whole; no later file is touched, and the files before it stay.
-TransferResult ReceiveOfferedFiles(SOCKET client)
+TransferResult ReceiveOfferedFiles(BatchStream& stream)
 {
     TransferResult result;
     result.side = TransferSide::Receiving;
@@ -155,9 +172,6 @@ TransferResult ReceiveOfferedFiles(SOCKET client)
     IncomingProgress progress;
     for (uint64_t size : g_acceptFileSizes) progress.total += size;
     BatchStore batch(g_acceptFileNames);
-    BatchStream stream;
-    stream.connection = client;
-    stream.unreceived = progress.total;
 
     for (size_t i = 0; i < g_acceptFileNames.size() && result.end == TransferEnd::Complete; ++i)
         result.end = ReceiveOneFile(stream, i, batch, progress, result);
@@ -179,22 +193,46 @@ bool AskUser(SOCKET client)
     return true;
 }
 
+// Receives the data of the accepted pending offer into the Received folder,
+// then closes the connection.
+void DoReceiveFiles(BatchStream& stream)
+{
+    MakeReceivedFolder();
+    const TransferResult result = ReceiveOfferedFiles(stream);
+    // An orderly close tells the sender that every file arrived and is in
+    // place; anything short of that resets the connection instead, as does a
+    // stream longer than its header said (it would have been reset for the
+    // bytes left unread).
+    if (result.end == TransferEnd::Complete && !ReadPastTheBatch(stream)) {
+        closesocket(stream.connection);
+    } else {
+        CloseAbortively(stream.connection);
+    }
+    PostTransferDone(result);
+}
+
 void ServeConnection(SOCKET client, const sockaddr_in& clientAddr)
 {
     SetSocketTimeout(client, SO_RCVTIMEO, RECEIVE_TIMEOUT_MS);
-    const std::optional<std::vector<TransferFile>> offer =
-        ParseTransferHeader([client](char* dest, size_t count) { return ReceiveExactly(client, dest, count); });
+    // Large: a chunk of the stream.
+    auto stream = std::make_unique<BatchStream>();
+    stream->connection = client;
+    const std::optional<std::vector<TransferFile>> offer = ParseTransferHeader(
+        [&stream](char* dest, size_t count) { return ReadHeaderBytes(*stream, dest, count); });
     if (!offer) {
         CloseAbortively(client);
         return;
     }
+    uint64_t dataBytes = 0;
+    for (const TransferFile& file : *offer) dataBytes += file.size;
+    ExpectData(*stream, dataBytes);
     PublishOffer(clientAddr, *offer);
     if (!AskUser(client)) {
         CloseAbortively(client);
         return;
     }
     if (g_acceptResult == 1) {
-        DoReceiveFiles(client);
+        DoReceiveFiles(*stream);
     } else {
         // A refusal resets the connection, so the sender learns it at once,
         // even when all it sent fitted in the buffers and nothing is pending.
@@ -256,20 +294,6 @@ void StartTCPServer()
         --g_workersUsingSharedObjects;
     });
     g_tcpThread.detach();
-}
-
-void DoReceiveFiles(SOCKET client)
-{
-    MakeReceivedFolder();
-    const TransferResult result = ReceiveOfferedFiles(client);
-    // An orderly close tells the sender that every file arrived and is in
-    // place; anything short of that resets the connection instead.
-    if (result.end == TransferEnd::Complete) {
-        closesocket(client);
-    } else {
-        CloseAbortively(client);
-    }
-    PostTransferDone(result);
 }
 
 void OnAcceptRequest(WPARAM, LPARAM lParam)

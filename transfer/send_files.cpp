@@ -148,26 +148,21 @@ struct BatchProgress {
     bool receiverReading = false;  // data went through after a wait for the receiving user's answer
 };
 
-bool SendHeader(SOCKET client, const std::vector<std::string>& filePaths, const std::vector<uint64_t>& fileSizes,
-                BatchProgress& progress)
-{
-    std::vector<TransferFile> files;
-    files.reserve(filePaths.size());
-    for (size_t i = 0; i < filePaths.size(); ++i) files.push_back(TransferFile{BareName(filePaths[i]), fileSizes[i]});
-    // Each piece with a send of its own.
-    for (const std::string& piece : BuildTransferHeader(files)) {
-        if (!SendAll(client, piece.data(), piece.size())) {
-            progress.sendError = WSAGetLastError();
-            return false;
-        }
-    }
-    return true;
-}
+// The batch on its way out: what goes into the connection is gathered into
+// chunks of BUF_SIZE, across the ends of header fields and of files, so a
+// header of thousands of names and a batch of small files take a send per
+// chunk rather than one per field and per file.
+struct OutgoingStream {
+    SOCKET client = INVALID_SOCKET;
+    char chunk[BUF_SIZE];
+    size_t filled = 0;      // bytes in `chunk`
+    size_t dataInChunk = 0;  // of them, file data (the progress counts data only)
+};
 
-// Counts a chunk that went out and reports it to the window, paced (see
+// Counts the data that went out and reports it to the window, paced (see
 // progress_pacing.h). A message that cannot be posted is simply skipped: the
 // next one carries the running count.
-void CountChunk(BatchProgress& progress, uint64_t bytes)
+void CountData(BatchProgress& progress, uint64_t bytes)
 {
     progress.sent += bytes;
     const uint64_t sentBytes = g_sentBytes.fetch_add(bytes) + bytes;
@@ -176,14 +171,61 @@ void CountChunk(BatchProgress& progress, uint64_t bytes)
                  static_cast<LPARAM>(sentBytes));
 }
 
-// Sends exactly `announced` bytes for one file, in chunks of at most BUF_SIZE.
-// The receiver divides the stream by the announced sizes alone, so bytes that
-// the file no longer gives (it shrank, or no longer opens) go out as zeros:
-// otherwise the receiver would take the following files' bytes as the rest of
-// this one. False as soon as a send fails (nothing more is read for a
-// connection that is gone) or the program is shutting down.
-bool SendFileData(SOCKET client, const std::string& path, uint64_t announced, char (&buf)[BUF_SIZE],
-                  BatchProgress& progress)
+// Sends what the chunk holds. False as soon as the send fails (the reason
+// is kept) or the program is shutting down.
+bool SendChunk(OutgoingStream& out, BatchProgress& progress)
+{
+    if (!g_bRunning) return false;
+    if (out.filled == 0) return true;
+    const ULONGLONG before = GetTickCount64();
+    if (!SendAll(out.client, out.chunk, out.filled)) {
+        progress.sendError = WSAGetLastError();
+        return false;
+    }
+    if (GetTickCount64() - before >= ANSWER_WAIT_MS) progress.receiverReading = true;
+    const size_t data = out.dataInChunk;
+    out.filled = 0;
+    out.dataInChunk = 0;
+    if (data != 0) CountData(progress, data);
+    return true;
+}
+
+// Adds header bytes to the chunk, sending it whenever it is full.
+bool PutHeaderBytes(OutgoingStream& out, const char* bytes, size_t length, BatchProgress& progress)
+{
+    while (length != 0) {
+        const size_t piece = std::min(length, sizeof out.chunk - out.filled);
+        std::memcpy(out.chunk + out.filled, bytes, piece);
+        out.filled += piece;
+        bytes += piece;
+        length -= piece;
+        if (out.filled == sizeof out.chunk && !SendChunk(out, progress)) return false;
+    }
+    return true;
+}
+
+// The header goes out in chunks of its own, so that the data of a large
+// file is read from the disk in whole chunks.
+bool SendHeader(OutgoingStream& out, const std::vector<std::string>& filePaths, const std::vector<uint64_t>& fileSizes,
+                BatchProgress& progress)
+{
+    std::vector<TransferFile> files;
+    files.reserve(filePaths.size());
+    for (size_t i = 0; i < filePaths.size(); ++i) files.push_back(TransferFile{BareName(filePaths[i]), fileSizes[i]});
+    for (const std::string& piece : BuildTransferHeader(files)) {
+        if (!PutHeaderBytes(out, piece.data(), piece.size(), progress)) return false;
+    }
+    return SendChunk(out, progress);
+}
+
+// Puts exactly `announced` bytes of one file into the stream, reading at
+// most a chunk at a time. The receiver divides the stream by the announced
+// sizes alone, so bytes that the file no longer gives (it shrank, or no
+// longer opens) go out as zeros: otherwise the receiver would take the
+// following files' bytes as the rest of this one. False as soon as a send
+// fails (nothing more is read for a connection that is gone) or the program
+// is shutting down.
+bool PutFileData(OutgoingStream& out, const std::string& path, uint64_t announced, BatchProgress& progress)
 {
     // Shared as the C runtime's streams share: another program may have the
     // file open, also for writing.
@@ -193,23 +235,15 @@ bool SendFileData(SOCKET client, const std::string& path, uint64_t announced, ch
     bool sent = true;
     uint64_t remaining = announced;
     while (remaining != 0 && sent) {
-        if (!g_bRunning) {
-            sent = false;
-            break;
-        }
-        const DWORD toRead = static_cast<DWORD>(std::min<uint64_t>(BUF_SIZE, remaining));
+        const DWORD toRead = static_cast<DWORD>(std::min<uint64_t>(sizeof out.chunk - out.filled, remaining));
+        char* const into = out.chunk + out.filled;
         DWORD bytes = 0;
-        if (readable && !ReadFile(in, buf, toRead, &bytes, nullptr)) readable = false;
-        if (bytes < toRead) std::memset(buf + bytes, 0, toRead - bytes);
-        const ULONGLONG before = GetTickCount64();
-        if (!SendAll(client, buf, toRead)) {
-            progress.sendError = WSAGetLastError();
-            sent = false;
-            break;
-        }
-        if (GetTickCount64() - before >= ANSWER_WAIT_MS) progress.receiverReading = true;
+        if (readable && !ReadFile(in, into, toRead, &bytes, nullptr)) readable = false;
+        if (bytes < toRead) std::memset(into + bytes, 0, toRead - bytes);
+        out.filled += toRead;
+        out.dataInChunk += toRead;
         remaining -= toRead;
-        CountChunk(progress, toRead);
+        if (out.filled == sizeof out.chunk) sent = SendChunk(out, progress);
     }
     if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
     return sent;
@@ -352,10 +386,13 @@ void SendFilesWorker(SOCKET client, std::vector<std::string> filePaths, std::vec
 {
     BatchProgress progress;
     for (const uint64_t size : fileSizes) progress.total += size;
-    char buf[BUF_SIZE];
-    bool allSent = SendHeader(client, filePaths, fileSizes, progress);
+    // Large: a chunk of the stream.
+    auto out = std::make_unique<OutgoingStream>();
+    out->client = client;
+    bool allSent = SendHeader(*out, filePaths, fileSizes, progress);
     for (size_t i = 0; allSent && i < filePaths.size(); ++i)
-        allSent = SendFileData(client, filePaths[i], fileSizes[i], buf, progress);
+        allSent = PutFileData(*out, filePaths[i], fileSizes[i], progress);
+    if (allSent) allSent = SendChunk(*out, progress);
     const TransferEnd end = allSent ? AwaitReceiverClose(client, progress) : ConnectionFailure(progress.sendError, progress);
 
     if (end == TransferEnd::Complete) {

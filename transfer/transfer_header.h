@@ -28,7 +28,7 @@ constexpr size_t MAX_TRANSFER_NAME_BYTES = 8 * 1024 * 1024;   // all names of on
 
 // The header as 1 + 3N byte pieces in stream order: the count, then for each
 // file its name length, its name (empty piece for an empty name), its size.
-// The sending side puts each piece on the connection with a send of its own.
+// The sending side gathers the pieces into chunks for the connection.
 std::vector<std::string> BuildTransferHeader(const std::vector<TransferFile>& files);
 
 // Fills `dest` with exactly `count` bytes and returns true, or returns false

@@ -18,7 +18,10 @@ same 8192-byte chunks (rawsock.exe), medians of --repeat runs:
   many     10,000 files of 4 KiB from a bare source: the program's
            receiving side against a bare create-and-write loop of as many
            files in one folder (the floor of storing them), and the time
-           from the batch's header to the request window listing them.
+           from the batch's header to the request window listing them; then
+           the same files sent by the program (their folder dropped on its
+           window) into a bare sink, against a bare loop that opens, reads,
+           sends and closes each file in turn.
   e2e      one copy sending 1 GiB to another: first to last byte landing in
            the receiver's folder, the Yes to each side's completion, and how
            much later the sender completes than the receiver; a 1 GiB batch
@@ -68,6 +71,7 @@ STARTED_ENV = own_wine_env(BUILD_DIR)
 import ftharness as h  # noqa: E402  (reads FT_TESTENV_DIR when imported)
 from testnet import TestNet  # noqa: E402
 from send_support import add_target, box_texts, request_window, wait_for, write_big_file  # noqa: E402
+import xdnd_drop  # noqa: E402
 
 
 def mb_per_s(nbytes, seconds):
@@ -443,6 +447,55 @@ def bench_many(net, folder, exes, repeat):
         line("program %s" % name, median(program_receives[exe]), total, program_receives[exe])
         print("  %-52s %8.3f" % ("  ratio to the floor", median(floors) / median(program_receives[exe])))
         line("header to the request window listing them", median(to_request[exe]), None, to_request[exe])
+    bench_many_sent(net, folder, many, list_file, exes, repeat)
+
+
+def program_send_folder(sender_host, receiver_host, folder, many, file_count, exe):
+    """The program's sending side of every file of folder `many`, dropped on
+    its window as from a file manager, into a bare sink: the sink's seconds,
+    or None when the copy takes no drop."""
+    sink, sink_out = start_sink(receiver_host, folder)
+    sender = start_copy(sender_host, exe)
+    try:
+        found = sender.host.xdotool("search", "--name", "文件传输 - 发送器").split()
+        point = sender.driver_json("client-point", sender.hwnd, 200, 230)
+        if len(found) != 1 or not xdnd_drop.drop_files(sender_host.env["DISPLAY"], int(found[0]), point["x"],
+                                                       point["y"], [many]):
+            return None
+        wait_for(lambda: len(sender.list_items()["items"]) == file_count, 300, "the dropped files in the list")
+        assert sender.driver("list-select-all", sender.hwnd, h.ID_LIST)[0] == 0
+        add_target(sender, receiver_host.address)
+        sender.command(h.ID_SEND)
+        sink.wait(timeout=RUN_TIMEOUT)
+        wait_box(sender)
+        return json_result(sink_out)["seconds"]
+    except AssertionError:
+        return None  # a copy without drops (the driver's client-point works on any)
+    finally:
+        stop_copy(sender)
+        if sink.poll() is None:
+            sink.kill()
+
+
+def bench_many_sent(net, folder, many, list_file, exes, repeat):
+    sender_host, receiver_host = net.hosts
+    raws, programs = [], {exe: [] for exe in exes}
+    for _ in range(repeat):
+        raws.append(raw_send(sender_host, receiver_host, folder, None, list_file=list_file))
+        for exe in exes:
+            seconds = program_send_folder(sender_host, receiver_host, folder, many, MANY_FILES, exe)
+            if seconds is not None:
+                programs[exe].append(seconds)
+    total = MANY_FILES * MANY_SIZE
+    print("\n%d files of %d bytes, sent (the folder dropped on the window) into a bare sink" % (MANY_FILES, MANY_SIZE))
+    line("bare loop: per file open, read, send, close", median(raws), total, raws)
+    for exe in exes:
+        name = os.path.basename(exe)
+        if not programs[exe]:
+            print("  %-52s %s" % ("program %s" % name, "takes no dropped folder"))
+            continue
+        line("program %s" % name, median(programs[exe]), total, programs[exe])
+        print("  %-52s %8.3f" % ("  ratio to the bare loop", median(raws) / median(programs[exe])))
 
 
 def raw_file_to_file(net, folder, big, size):

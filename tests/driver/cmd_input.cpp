@@ -12,7 +12,14 @@ namespace {
 
 HWND Child(const std::string& parent, const std::string& id)
 {
-    return GetDlgItem(ParseHwnd(parent), static_cast<int>(ParseNumber(id)));
+    const HWND window = ParseHwnd(parent);
+    const HWND child = GetDlgItem(window, static_cast<int>(ParseNumber(id)));
+    // Said on stderr, which a failed check shows: a control that is not there
+    // and a window that is gone are different faults.
+    if (child == nullptr)
+        std::fprintf(stderr, "no control %s in window %s (window %s, error %lu)\n", id.c_str(), parent.c_str(),
+                     IsWindow(window) ? "exists" : "gone", GetLastError());
+    return child;
 }
 
 bool IsCombo(HWND control) { return WindowClass(control) == "ComboBox"; }

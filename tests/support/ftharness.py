@@ -42,7 +42,7 @@ DISPLAY_SCRIPT_TIMEOUT = 120
 OWN_SERVER_START_TIMEOUT = 30
 # Wine's error class on, everything else off ("-all" first, or Debian's
 # launcher prints a hint about 32-bit Wine).
-DRIVER_WINEDEBUG = "-all,err+all"
+ERRORS_WINEDEBUG = "-all,err+all"
 
 
 def gbk(text):
@@ -120,7 +120,7 @@ class WineHost:
         started = time.monotonic()
         # Wine's own error messages (off for the program) go to the driver's
         # stderr, which a failed check shows.
-        result = self.run(["env", "WINEDEBUG=" + DRIVER_WINEDEBUG, "wine", DRIVER_EXE] + [str(a) for a in args],
+        result = self.run(["env", "WINEDEBUG=" + ERRORS_WINEDEBUG, "wine", DRIVER_EXE] + [str(a) for a in args],
                           timeout=timeout)
         self._last_driver_run = (time.monotonic() - started, result.stderr)
         return result.returncode, result.stdout.decode("ascii", "replace").strip()
@@ -292,7 +292,11 @@ class App:
         self.host = host
         self.cwd = cwd or tempfile.mkdtemp(prefix="ft-app-")
         before = {w["hwnd"] for w in host.driver_json("windows", MAIN_CLASS)}
-        self.proc = host.popen(["wine", exe], cwd=self.cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Wine's error messages about the program go to a file that a failed
+        # start shows.
+        self.stderr = tempfile.TemporaryFile(prefix="ft-app-stderr-")
+        self.proc = host.popen(["env", "WINEDEBUG=" + ERRORS_WINEDEBUG, "wine", exe], cwd=self.cwd,
+                               stdout=subprocess.DEVNULL, stderr=self.stderr)
         self.hwnd = None
         if wait_window:
             deadline = time.time() + 30
@@ -303,8 +307,12 @@ class App:
                 if self.hwnd is None:
                     time.sleep(0.2)
             if self.hwnd is None:
+                exit_code = self.proc.poll()
+                self.stderr.seek(0)
+                stderr = self.stderr.read()[-1500:]
                 self.kill()
-                raise AssertionError("the main window did not appear")
+                raise AssertionError("the main window did not appear (program %s; its stderr: %r)" % (
+                    "still running" if exit_code is None else "exited with %d" % exit_code, stderr))
 
     def driver(self, *args, **kw):
         return self.host.driver(*args, **kw)
@@ -356,10 +364,12 @@ class App:
 
     def wait_exit(self, timeout=20):
         try:
-            return self.proc.wait(timeout=timeout)
+            code = self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             self.kill()
             raise
+        self.stderr.close()
+        return code
 
     def kill(self):
         if self.proc.poll() is None:
@@ -368,3 +378,4 @@ class App:
             except OSError:
                 pass
             self.proc.wait(timeout=10)
+        self.stderr.close()

@@ -145,12 +145,12 @@ def wait_for(probe, timeout, what):
 def add_target(app, address):
     """Puts `address` into the target box and selects it, as a beacon would."""
     code, out = app.driver("combo-add", app.hwnd, h.ID_COMBO, h.hexgbk(address))
-    assert code == 0, out
+    assert code == 0, (out, app.host.last_driver_run())
 
 
 def select(app, *indices):
     code, out = app.driver("list-select", app.hwnd, h.ID_LIST, *indices)
-    assert code == 0, out
+    assert code == 0, (out, app.host.last_driver_run())
 
 
 def send_enabled(app):
