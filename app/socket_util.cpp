@@ -36,3 +36,11 @@ void CloseAbortively(SOCKET sock)
     setsockopt(sock, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
     closesocket(sock);
 }
+
+bool EndOfStreamWasReset(SOCKET sock)
+{
+    WSAPOLLFD poll = {};
+    poll.fd = sock;
+    poll.events = POLLRDNORM;
+    return WSAPoll(&poll, 1, 0) == 1 && (poll.revents & POLLERR) != 0;
+}

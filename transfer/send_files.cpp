@@ -273,7 +273,7 @@ TransferEnd AwaitReceiverClose(SOCKET client, const BatchProgress& progress)
         if (now >= deadline) return TransferEnd::NoConfirmation;
         SetSocketTimeout(client, SO_RCVTIMEO, static_cast<DWORD>(deadline - now));
         const int received = recv(client, ignored, sizeof ignored, 0);
-        if (received == 0) return TransferEnd::Complete;
+        if (received == 0) return EndOfStreamWasReset(client) ? ConnectionFailure(WSAECONNRESET, progress) : TransferEnd::Complete;
         if (received < 0) {
             const int error = WSAGetLastError();
             return error == WSAETIMEDOUT ? TransferEnd::NoConfirmation : ConnectionFailure(error, progress);

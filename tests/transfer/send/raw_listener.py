@@ -3,6 +3,7 @@ connection on a port and stores every byte that arrives, so that a test can
 compare the stream with the one the format defines.
 
   raw_listener.py ADDRESS PORT OUT_FILE [--hold FLAG_FILE] [--refuse N] [--reset N] [--never-close]
+                  [--reset-at-end]
 
 Writes OUT_FILE + ".ready" once it listens and OUT_FILE + ".conn" once a
 connection stands. With --hold it reads nothing
@@ -12,7 +13,9 @@ bytes (the header) and closes the connection, as a receiver whose user says
 No (a plain close, which the system turns into a reset when data is
 pending); --reset N does the same with a reset whatever is pending. With
 --never-close it reads everything up to the sender's end of the stream and
-then keeps the connection open until it ends.
+then keeps the connection open until it ends. With --reset-at-end it reads
+everything up to the sender's end of the stream and then resets the
+connection, as a receiver that failed at the last moment.
 Otherwise it reads to the end of the stream and closes in order.
 Ends by itself after the connection has closed, or after 300 s.
 """
@@ -29,8 +32,8 @@ def main():
     address, port, out_file = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     hold_flag = sys.argv[sys.argv.index("--hold") + 1] if "--hold" in sys.argv else None
     refuse = int(sys.argv[sys.argv.index("--refuse") + 1]) if "--refuse" in sys.argv else None
-    reset = "--reset" in sys.argv
-    if reset:
+    reset = "--reset" in sys.argv or "--reset-at-end" in sys.argv
+    if "--reset" in sys.argv:
         refuse = int(sys.argv[sys.argv.index("--reset") + 1])
     never_close = "--never-close" in sys.argv
     deadline = time.time() + LIFETIME_S

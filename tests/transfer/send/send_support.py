@@ -74,7 +74,8 @@ class RawPeer:
     """A bare TCP listener on a test host's transfer port that records the
     stream it is sent (see raw_listener.py)."""
 
-    def __init__(self, host, folder, hold=False, refuse=None, reset=None, never_close=False, port=8888):
+    def __init__(self, host, folder, hold=False, refuse=None, reset=None, never_close=False, reset_at_end=False,
+                 port=8888):
         self.out = os.path.join(folder, "stream-%d" % time.monotonic_ns())
         self.hold_flag = self.out + ".go"
         args = [sys.executable, RAW_LISTENER, host.address, port, self.out]
@@ -86,6 +87,8 @@ class RawPeer:
             args += ["--reset", reset]
         if never_close:
             args += ["--never-close"]
+        if reset_at_end:
+            args += ["--reset-at-end"]
         self.proc = host.raw(args)
         wait_for(lambda: os.path.exists(self.out + ".ready"), 20, "the raw listener to listen")
 

@@ -210,19 +210,23 @@ class SendTest(unittest.TestCase):
         self.assertEqual(peer.received(), stream([(b"big.bin", big)]))
 
     def test_receiver_that_resets_after_the_header_ends_the_batch_at_once_as_refused(self):
-        # A large batch, refused with a plain close while data is pending,
-        # and a small one that fits in the buffers, refused with a reset.
-        cases = [("big.bin", 64 * MIB, "refuse"), ("small.bin", 1000, "reset")]
+        # A large batch, refused with a plain close while data is pending;
+        # a small one that fits in the buffers, refused with a reset; and one
+        # whose receiver takes all of it and then resets, which the sender may
+        # meet only after its end of the stream (Wine then hides the reset
+        # from the receive). It cannot tell that one from a refusal.
+        cases = [("big.bin", 64 * MIB, "refuse"), ("small.bin", 1000, "reset"), ("last.bin", 1000, "reset_at_end")]
         for name, size, how in cases:
             with self.subTest(name=name):
-                self.add([(name, os.urandom(size))])
+                data = os.urandom(size)
+                self.add([(name, data)])
                 head = header([(name.encode(), size)])
-                peer = self.peer(**{how: len(head)})
+                peer = self.peer(**{how: True if how == "reset_at_end" else len(head)})
                 add_target(self.app, self.peer_host.address)
                 select(self.app, len(self.app.list_texts()) - 1)
                 self.app.command(h.ID_SEND)
                 expect_box(self, self.app, ERROR, REFUSED)
-                self.assertEqual(peer.received(), head)
+                self.assertEqual(peer.received(), head + data if how == "reset_at_end" else head)
                 self.assertTrue(send_enabled(self.app))
                 if size > 16 * MIB:
                     # It stopped where the receiver stopped taking data.
