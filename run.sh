@@ -20,4 +20,6 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 mkdir -p build/run
 cd build/run   # the Received folder appears here
-exec wine ../win/FileTransfer.exe
+# Without address-space randomization: Debian's Wine has no preloader to keep
+# its fixed addresses free, and about one start in several thousand fails.
+exec setarch -R wine ../win/FileTransfer.exe

@@ -43,6 +43,13 @@ OWN_SERVER_START_TIMEOUT = 30
 # Wine's error class on, everything else off ("-all" first, or Debian's
 # launcher prints a hint about 32-bit Wine).
 ERRORS_WINEDEBUG = "-all,err+all"
+# Every Wine process starts without address-space randomization. Debian's
+# Wine has no preloader to keep its fixed addresses free, and the kernel puts
+# a process's heap anywhere in the gigabyte above Wine's loader: about one
+# start in several thousand found it over the shared user data at 0x7ffe0000
+# and ended at once ("failed to map the shared user data: c0000018"). Without
+# randomization the heap starts right after the loader, far below.
+WINE_LAYOUT_FIXED = ["setarch", "-R"]
 
 
 def gbk(text):
@@ -86,7 +93,7 @@ class WineHost:
         self.started = []
 
     def command(self, args):
-        return self.prefix_cmd + ["env"] + ["%s=%s" % kv for kv in self.wine_env().items()] + list(args)
+        return self.prefix_cmd + WINE_LAYOUT_FIXED + ["env"] + ["%s=%s" % kv for kv in self.wine_env().items()] + list(args)
 
     def wine_env(self):
         keys = ("DISPLAY", "WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "LANG", "LC_ALL")

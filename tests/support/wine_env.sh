@@ -28,9 +28,10 @@ make_prefix() {
   mkdir -p "$(dirname "$prefix")"
   (
     wine_vars "$prefix"
-    timeout 120 wineboot -i >/dev/null 2>&1
-    timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-    timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+    # Wine without address-space randomization: see WINE_LAYOUT_FIXED in ftharness.py.
+    setarch -R timeout 120 wineboot -i >/dev/null 2>&1
+    setarch -R timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    setarch -R timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
     timeout 60 wineserver -w
   )
 }
@@ -110,9 +111,9 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 EOT
-  (. "$dir/env.sh"; ip netns exec "$netns" setsid wineserver -p >/dev/null 2>&1 </dev/null &
+  (. "$dir/env.sh"; ip netns exec "$netns" setarch -R setsid wineserver -p >/dev/null 2>&1 </dev/null &
    # Start Wine's own services and the desktop now, detached from any pipe.
-   timeout 60 ip netns exec "$netns" wine cmd /c exit >/dev/null 2>&1 </dev/null)
+   timeout 60 ip netns exec "$netns" setarch -R wine cmd /c exit >/dev/null 2>&1 </dev/null)
   echo "wine environment ready: display :$display, prefix $dir/prefix, network namespace $netns"
   ;;
 prefix)

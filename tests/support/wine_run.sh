@@ -6,4 +6,5 @@ if [ ! -f "$dir/env.sh" ]; then
   echo "no Wine environment in $dir (run the wine_env fixture)" >&2; exit 1
 fi
 . "$dir/env.sh"
-exec ip netns exec "$FT_NETNS" timeout -k 5 "${FT_WINE_TIMEOUT:-280}" wine "$@"
+# Without address-space randomization: see WINE_LAYOUT_FIXED in ftharness.py.
+exec ip netns exec "$FT_NETNS" setarch -R timeout -k 5 "${FT_WINE_TIMEOUT:-280}" wine "$@"
