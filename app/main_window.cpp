@@ -222,8 +222,11 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         AddDeleteKeyToFileList();
         SetWindowIcon(window);
         DragAcceptFiles(window, TRUE);
+        // In the timer's own thread, made here: the check is short (tens of
+        // milliseconds) and comes every few seconds, so it needs no pool
+        // thread that comes and goes at its first run.
         CreateTimerQueueTimer(&s_hOwnAddressTimer, nullptr, CheckOwnAddress, nullptr, OWN_ADDRESS_CHECK_MS,
-                              OWN_ADDRESS_CHECK_MS, WT_EXECUTEDEFAULT);
+                              OWN_ADDRESS_CHECK_MS, WT_EXECUTEINTIMERTHREAD);
         return 0;
     case WM_COMMAND:
         OnCommand(window, LOWORD(wParam));

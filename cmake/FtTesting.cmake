@@ -58,11 +58,15 @@ function(ft_win_test name)
   target_link_options(${name} PRIVATE ${FT_STATIC_LINK})
   add_test(NAME ${name} COMMAND ${FT_WINE_RUN} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS wine FIXTURES_REQUIRED wine_env)
+  # They run on the run's own desktop, where their windows and message boxes
+  # would meet the end-to-end tests' checks for boxes (and theirs the others').
+  set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK run_desktop)
 endfunction()
 
 # ft_e2e_test(name script [LOCKS lock...] [TIMEOUT seconds])
 # Tests that use the run's own Wine environment (local_host) share its fixed
-# ports and take the lock "host_ports"; tests on test networks need none.
+# ports and its desktop, and take the locks "host_ports" and "run_desktop";
+# tests on test networks and on displays of their own need none.
 function(ft_e2e_test name script)
   if(NOT FT_WINDOWS)
     return()

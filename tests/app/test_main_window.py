@@ -49,6 +49,10 @@ class MainWindowTest(unittest.TestCase):
             f.write(content)
         return self.host.winpath(os.path.join(self.files, name))
 
+    def assert_no_box(self):
+        code, out = self.app.driver("no-msgbox", 500)
+        self.assertEqual(code, 0, "a box showed: %s (%s)" % (out, self.host.last_driver_run()))
+
     def test_window_and_controls_as_laid_out(self):
         info = self.app.info()
         self.assertEqual(h.unhex(info["text"]), h.gbk("文件传输 - 发送器"))
@@ -109,7 +113,7 @@ class MainWindowTest(unittest.TestCase):
         self.app.command(h.ID_ADD)
         self.assertEqual(self.app.driver("open-dialog-cancel")[0], 0)
         self.assertEqual(len(self.app.list_texts()), 5)
-        self.assertEqual(self.app.driver("no-msgbox", 500)[0], 0)
+        self.assert_no_box()
 
     def test_selection_longer_than_256_bytes_is_listed_whole(self):
         # Eight names of one folder: more than a 256-byte result buffer holds.
@@ -117,7 +121,7 @@ class MainWindowTest(unittest.TestCase):
         paths = [self.make_file(name) for name in names]
         self.assertEqual(self.app.add_files(self.files, names)[0], 0)
         self.assertEqual(self.app.list_texts(), paths)
-        self.assertEqual(self.app.driver("no-msgbox", 500)[0], 0)
+        self.assert_no_box()
 
     def test_send_without_target_asks_for_one(self):
         self.app.command(h.ID_SEND)

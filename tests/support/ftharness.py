@@ -191,10 +191,32 @@ def start_persistent_wineserver(host, start_timeout, wine_timeout):
         if launcher.poll() not in (None, 0):
             raise RuntimeError("wineserver on %s ended with %d" % (host.name, launcher.returncode))
         time.sleep(0.02)
-    result = host.run(["wine", "cmd", "/c", "exit"], timeout=wine_timeout)
-    if result.returncode != 0:
-        raise RuntimeError("Wine does not start on %s: %s" % (host.name, result.stderr[-500:]))
+    # Wine's services and desktop start here and keep this command's stderr:
+    # their error messages go to a file that a failed start of a program on
+    # this host shows (the desktop is what opens the display for it).
+    host.wine_start_log = prefix.rstrip("/") + ".start.log"
+    with open(host.wine_start_log, "wb") as log:
+        first = subprocess.Popen(host.command(["env", "WINEDEBUG=" + ERRORS_WINEDEBUG, "wine", "cmd", "/c", "exit"]),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log,
+                                 start_new_session=True)
+        try:
+            code = first.wait(timeout=wine_timeout)
+        except subprocess.TimeoutExpired:
+            first.kill()
+            raise
+    if code != 0:
+        raise RuntimeError("Wine does not start on %s: %s" % (host.name, wine_start_log_tail(host)))
     return launcher
+
+
+def wine_start_log_tail(host):
+    """The end of what Wine's services and desktop said on `host` (empty
+    when they were started elsewhere)."""
+    try:
+        with open(getattr(host, "wine_start_log", ""), "rb") as log:
+            return log.read()[-1000:]
+    except OSError:
+        return b""
 
 
 def enter_own_network(script):
@@ -318,8 +340,10 @@ class App:
                 self.stderr.seek(0)
                 stderr = self.stderr.read()[-1500:]
                 self.kill()
-                raise AssertionError("the main window did not appear (program %s; its stderr: %r)" % (
-                    "still running" if exit_code is None else "exited with %d" % exit_code, stderr))
+                raise AssertionError("the main window did not appear (program %s; its stderr: %r; "
+                                     "Wine's services and desktop on the host said: %r)" % (
+                                         "still running" if exit_code is None else "exited with %d" % exit_code,
+                                         stderr, wine_start_log_tail(host)))
 
     def driver(self, *args, **kw):
         return self.host.driver(*args, **kw)
