@@ -95,6 +95,12 @@ def line(label, seconds, nbytes=None, runs=None):
     print("  %-52s %8.2f s%s%s" % (label, seconds, rate, "   (runs: %s)" % runs_text(runs) if runs else ""))
 
 
+def program_line(exe, runs, nbytes, baseline_runs, ratio_label):
+    """A program's figure and its ratio to a baseline, by medians."""
+    line("program %s" % os.path.basename(exe), median(runs), nbytes, runs)
+    print("  %-52s %8.3f" % ("  " + ratio_label, median(baseline_runs) / median(runs)))
+
+
 # --- processes on the hosts ---------------------------------------------------------
 
 def json_result(path):
@@ -443,9 +449,7 @@ def bench_many(net, folder, exes, repeat):
     print("\n%d files of %d bytes, received" % (MANY_FILES, MANY_SIZE))
     line("floor: bare create-and-write loop", median(floors), total, floors)
     for exe in exes:
-        name = os.path.basename(exe)
-        line("program %s" % name, median(program_receives[exe]), total, program_receives[exe])
-        print("  %-52s %8.3f" % ("  ratio to the floor", median(floors) / median(program_receives[exe])))
+        program_line(exe, program_receives[exe], total, floors, "ratio to the floor")
         line("header to the request window listing them", median(to_request[exe]), None, to_request[exe])
     bench_many_sent(net, folder, many, list_file, exes, repeat)
 
@@ -491,12 +495,10 @@ def bench_many_sent(net, folder, many, list_file, exes, repeat):
     print("\n%d files of %d bytes, sent (the folder dropped on the window) into a bare sink" % (MANY_FILES, MANY_SIZE))
     line("bare loop: per file open, read, send, close", median(raws), total, raws)
     for exe in exes:
-        name = os.path.basename(exe)
-        if not programs[exe]:
-            print("  %-52s %s" % ("program %s" % name, "takes no dropped folder"))
-            continue
-        line("program %s" % name, median(programs[exe]), total, programs[exe])
-        print("  %-52s %8.3f" % ("  ratio to the bare loop", median(raws) / median(programs[exe])))
+        if programs[exe]:
+            program_line(exe, programs[exe], total, raws, "ratio to the bare loop")
+        else:
+            print("  %-52s %s" % ("program %s" % os.path.basename(exe), "takes no dropped folder"))
 
 
 def raw_file_to_file(net, folder, big, size):
