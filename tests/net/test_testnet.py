@@ -4,8 +4,10 @@ host reaches the others, and tear-down leaves no namespace, process or file
 behind, also when the test process is killed outright."""
 import json
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import textwrap
 import time
 import unittest
@@ -16,6 +18,7 @@ import testnet
 HTTP_LABEL = 7     # the HTTP address label among the main window's controls
 TEST_PORT = 9989   # not the discovery port, where the program's own worker may listen
 GUARD_TEARDOWN_TIMEOUT = 60
+CLIENT_GONE_TIMEOUT = 30
 
 LISTENER = textwrap.dedent("""
     import socket, sys
@@ -107,6 +110,35 @@ class TestNetTest(unittest.TestCase):
             time.sleep(0.1)
         self.assertFalse(testnet.running(made["guard"]), "the guard did not finish its tear-down")
         self.assert_gone(made["namespaces"], made["pids"], made["workdir"])
+
+    def test_display_stays_as_it_is_when_its_last_client_leaves(self):
+        """An X server that resets when its last client leaves drops the
+        connections that come meanwhile: a program, or a host's desktop,
+        starting just then could not open the display. A mark on the root
+        window, set by one client and read by the next, shows a reset."""
+        folder = tempfile.mkdtemp(prefix="ft-display-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        env = dict(os.environ, DISPLAY=h.start_display(folder))
+        self.addCleanup(h.stop_display, folder)
+        with open(os.path.join(folder, "xvfb.pid")) as f:
+            server_fds = "/proc/%s/fd" % f.read().strip()
+
+        def server_sockets():  # its listening sockets and one per client
+            return sum(os.readlink(os.path.join(server_fds, fd)).startswith("socket:")
+                       for fd in os.listdir(server_fds))
+
+        without_clients = server_sockets()
+
+        def xprop(*args):
+            return subprocess.run(["xprop", "-root"] + list(args), env=env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=30)
+
+        self.assertEqual(xprop("-f", "FT_MARK", "8s", "-set", "FT_MARK", "kept").returncode, 0)
+        deadline = time.time() + CLIENT_GONE_TIMEOUT
+        while server_sockets() > without_clients and time.time() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(server_sockets(), without_clients, "the client did not leave")
+        self.assertIn(b'FT_MARK(STRING) = "kept"', xprop("FT_MARK").stdout)
 
 
 if __name__ == "__main__":

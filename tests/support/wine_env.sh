@@ -66,11 +66,16 @@ xvfb_owns_display() {
 # DIR/xvfb.pid and prints the number. Two runs that start at the same moment
 # may choose the same number: Xvfb's lock file decides, as only one server
 # can make it, and the other server ends at once and the next number is tried.
+# -noreset: an X server resets when its last client leaves, and drops every
+# connection that arrives during the reset. Wine's desktop process leaves
+# whenever no Wine program runs, so a display of the tests often has no
+# client; a program or a host's desktop starting just then could not open
+# the display.
 start_xvfb() {
   local dir=$1 first=$2 n pid
   for n in $(seq "$first" $((first + 99))); do
     display_held "$n" && continue
-    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 </dev/null &
+    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp -noreset >"$dir/xvfb.log" 2>&1 </dev/null &
     pid=$!
     if xvfb_owns_display "$pid" "$n"; then
       echo "$pid" >"$dir/xvfb.pid"
