@@ -13,7 +13,9 @@ export WINEPREFIX=${WINEPREFIX:-$PWD/build/run-prefix}
 if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=:77
   if [ ! -e /tmp/.X11-unix/X77 ]; then
-    Xvfb :77 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    # -noreset: a server that resets when its last client leaves drops
+    # connections that come meanwhile (a program starting as another ends).
+    Xvfb :77 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     sleep 1
   fi
   echo "No display was set: running on the virtual display :77 (screenshot: DISPLAY=:77 import -window root shot.png)"
