@@ -461,8 +461,7 @@ def program_send_folder(sender_host, receiver_host, folder, many, file_count, ex
     sink, sink_out = start_sink(receiver_host, folder)
     sender = start_copy(sender_host, exe)
     try:
-        found = subprocess.run(["xdotool", "search", "--name", "文件传输 - 发送器"], stdout=subprocess.PIPE,
-                               env=dict(os.environ, DISPLAY=sender_host.env["DISPLAY"]), timeout=30).stdout.split()
+        found = sender_host.xdotool("search", "--name", "文件传输 - 发送器").split()
         point = sender.driver_json("client-point", sender.hwnd, 200, 230)
         if len(found) != 1 or not xdnd_drop.drop_files(sender_host.env["DISPLAY"], int(found[0]), point["x"],
                                                        point["y"], [many]):

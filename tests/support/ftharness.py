@@ -99,12 +99,14 @@ class WineHost:
         keys = ("DISPLAY", "WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "LANG", "LC_ALL")
         return {k: self.env[k] for k in keys if k in self.env}
 
-    def run(self, args, timeout=60, cwd=None):
+    def run(self, args, timeout=60, cwd=None, stderr_file=None):
         """Runs a command to its end. Output goes through files, not pipes:
         Wine's helper processes (services, the desktop) inherit the handles
-        and would keep a pipe open long after the command has ended."""
+        and would keep a pipe open long after the command has ended. With
+        `stderr_file`, stderr goes there (and what those helpers write later
+        too) rather than into the result."""
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            proc = subprocess.Popen(self.command(args), cwd=cwd, stdout=out, stderr=err,
+            proc = subprocess.Popen(self.command(args), cwd=cwd, stdout=out, stderr=stderr_file or err,
                                     stdin=subprocess.DEVNULL, start_new_session=True)
             try:
                 code = proc.wait(timeout=timeout)
@@ -115,6 +117,12 @@ class WineHost:
             out.seek(0)
             err.seek(0)
             return subprocess.CompletedProcess(args, code, out.read(), err.read())
+
+    def xdotool(self, *args):
+        """xdotool on the host's display; returns its output."""
+        env = dict(os.environ, DISPLAY=self.env["DISPLAY"])
+        return subprocess.run(["xdotool"] + [str(a) for a in args], env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30).stdout.decode()
 
     def popen(self, args, cwd=None, **kwargs):
         proc = subprocess.Popen(self.command(args), cwd=cwd, start_new_session=True, **kwargs)
@@ -196,14 +204,8 @@ def start_persistent_wineserver(host, start_timeout, wine_timeout):
     # this host shows (the desktop is what opens the display for it).
     host.wine_start_log = prefix.rstrip("/") + ".start.log"
     with open(host.wine_start_log, "wb") as log:
-        first = subprocess.Popen(host.command(["env", "WINEDEBUG=" + ERRORS_WINEDEBUG, "wine", "cmd", "/c", "exit"]),
-                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log,
-                                 start_new_session=True)
-        try:
-            code = first.wait(timeout=wine_timeout)
-        except subprocess.TimeoutExpired:
-            first.kill()
-            raise
+        code = host.run(["env", "WINEDEBUG=" + ERRORS_WINEDEBUG, "wine", "cmd", "/c", "exit"],
+                        timeout=wine_timeout, stderr_file=log).returncode
     if code != 0:
         raise RuntimeError("Wine does not start on %s: %s" % (host.name, wine_start_log_tail(host)))
     return launcher
@@ -297,11 +299,6 @@ class OwnDisplayHost(WineHost):
         self.server.wait(timeout=60)
         stop_display(self.dir)
         shutil.rmtree(self.dir, ignore_errors=True)
-
-    def xdotool(self, *args):
-        env = dict(os.environ, DISPLAY=self.env["DISPLAY"])
-        return subprocess.run(["xdotool"] + [str(a) for a in args], env=env, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30).stdout.decode()
 
 
 def local_host():
