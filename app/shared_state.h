@@ -12,7 +12,12 @@
 
 #include "app/constants.h"
 
-// Private window messages, all posted to g_hMainWnd.
+// Private window messages, all posted to g_hMainWnd. The one rule for their
+// parameters: wParam and lParam carry plain numbers (a batch's id, counts,
+// a packed result), never a pointer; what is larger the window thread reads
+// from the object the worker published. Ranges kept for each subsystem's own
+// messages: sending WM_USER + 120-129, receiving 130-139, discovery and
+// targets 140-149, download page 150-159.
 constexpr UINT WM_ACCEPT_REQUEST = WM_USER + 101;     // wParam: socket, lParam: _strdup'd sender address
 constexpr UINT WM_UPDATE_DEVICES = WM_USER + 102;     // device list changed
 constexpr UINT WM_TRANSFER_PROGRESS = WM_USER + 103;  // wParam: total bytes, lParam: bytes moved
