@@ -13,12 +13,10 @@ namespace {
 
 constexpr int STARTUP_FAILED = 1;
 
-// How long shutdown waits for the discovery and receiving workers to leave
-// before it releases the device lock and the accept event. The discovery
-// worker leaves within one 100 ms turn and an idle receiving worker as soon
-// as its listening socket is closed; a receiving worker that is in the middle
-// of a batch is not waited for, and then both objects are left to the end
-// of the process instead of being released under it.
+// How long shutdown waits for the discovery worker to leave before it
+// releases the device lock. The worker leaves within one 100 ms turn; if it
+// does not, the lock is left to the end of the process instead of being
+// released under it.
 constexpr DWORD WORKER_EXIT_WAIT_MS = 1000;
 constexpr DWORD WORKER_EXIT_POLL_MS = 10;
 
@@ -39,15 +37,6 @@ bool RegisterMainWindowClass(HINSTANCE instance)
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
     windowClass.lpszClassName = MAIN_WINDOW_CLASS;
     return RegisterClassExA(&windowClass) != 0;
-}
-
-// A receiving worker that still waits for an answer can get none once the
-// window is gone: answer "refused" for it, so that it closes that connection,
-// finds its listening socket closed and leaves.
-void ReleaseWaitingReceiver()
-{
-    g_acceptResult = 0;
-    SetEvent(g_hAcceptEvent);
 }
 
 bool WaitForWorkersToLeave()
@@ -72,7 +61,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     if (WSAStartup(MAKEWORD(2, 2), &wsaData) != 0) return FailStartup(TXT_WSASTARTUP_FAILED);
 
     InitializeCriticalSection(&g_csDevices);
-    g_hAcceptEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 
     if (!RegisterMainWindowClass(instance)) return FailStartup(TXT_REGISTERCLASS_FAILED);
 
@@ -96,11 +84,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     }
 
     StopNetwork();
-    ReleaseWaitingReceiver();
-    if (WaitForWorkersToLeave()) {
-        DeleteCriticalSection(&g_csDevices);
-        CloseHandle(g_hAcceptEvent);
-    }
+    StopReceiving();
+    if (WaitForWorkersToLeave()) DeleteCriticalSection(&g_csDevices);
     WSACleanup();
     return static_cast<int>(msg.wParam);
 }

@@ -250,9 +250,6 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_HTTP_ADDRESS:
         OnHttpAddress(lParam);
         return 0;
-    case WM_ACCEPT_REQUEST:
-        OnAcceptRequest(wParam, lParam);
-        return 0;
     case WM_UPDATE_DEVICES:
         UpdateDeviceCombo();
         return 0;
@@ -265,6 +262,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_SEND_CONNECTED:
         return OnSendConnectResult(wParam, lParam);
     default:
+        if (message >= WM_RECEIVE_FIRST && message <= WM_RECEIVE_LAST) return OnReceiveMessage(message, wParam, lParam);
         return DefWindowProcA(window, message, wParam, lParam);
     }
 }

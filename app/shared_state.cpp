@@ -10,32 +10,19 @@ HWND g_hBtnSend = nullptr;
 std::vector<std::string>& g_deviceList = *new std::vector<std::string>;
 CRITICAL_SECTION g_csDevices;
 
-HANDLE g_hAcceptEvent = nullptr;
-std::atomic<int> g_acceptResult{-1};
-std::string& g_acceptSenderIP = *new std::string;
-std::vector<std::string>& g_acceptFileNames = *new std::vector<std::string>;
-std::vector<uint64_t>& g_acceptFileSizes = *new std::vector<uint64_t>;
-
 bool g_bTransferring = false;
 std::atomic<uint64_t> g_totalBytes{0};
 std::atomic<uint64_t> g_sentBytes{0};
 
-std::atomic<SOCKET> g_listenSocket{INVALID_SOCKET};
 std::atomic<bool> g_bRunning{true};
 std::atomic<bool> g_httpRunning{false};
 
 std::thread g_udpThread;
-std::thread g_tcpThread;
 std::thread g_httpThread;
 
 std::atomic<int> g_workersUsingSharedObjects{0};
 
-void StopNetwork()
-{
-    g_bRunning = false;
-    const SOCKET listening = g_listenSocket.exchange(INVALID_SOCKET);
-    if (listening != INVALID_SOCKET) closesocket(listening);
-}
+void StopNetwork() { g_bRunning = false; }
 
 namespace {
 

@@ -18,7 +18,6 @@
 // from the object the worker published. Ranges kept for each subsystem's own
 // messages: sending WM_USER + 120-129, receiving 130-139, discovery and
 // targets 140-149, download page 150-159.
-constexpr UINT WM_ACCEPT_REQUEST = WM_USER + 101;     // wParam: socket, lParam: _strdup'd sender address
 constexpr UINT WM_UPDATE_DEVICES = WM_USER + 102;     // device list changed
 constexpr UINT WM_TRANSFER_PROGRESS = WM_USER + 103;  // wParam: total bytes, lParam: bytes moved
 constexpr UINT WM_TRANSFER_DONE = WM_USER + 104;      // one batch has ended
@@ -47,30 +46,21 @@ extern HWND g_hBtnSend;
 extern std::vector<std::string>& g_deviceList;
 extern CRITICAL_SECTION g_csDevices;
 
-extern HANDLE g_hAcceptEvent;
-extern std::atomic<int> g_acceptResult;
-extern std::string& g_acceptSenderIP;
-extern std::vector<std::string>& g_acceptFileNames;
-extern std::vector<uint64_t>& g_acceptFileSizes;
-
 extern bool g_bTransferring;  // window thread only
 extern std::atomic<uint64_t> g_totalBytes;
 extern std::atomic<uint64_t> g_sentBytes;
 
-extern std::atomic<SOCKET> g_listenSocket;
 extern std::atomic<bool> g_bRunning;
 extern std::atomic<bool> g_httpRunning;
 
 extern std::thread g_udpThread;
-extern std::thread g_tcpThread;
 extern std::thread g_httpThread;
 
-// Workers that use the device lock or the accept event count themselves in
-// here while they run; shutdown releases those two objects only once no
-// worker is left that could still touch them.
+// Workers that use the device lock count themselves in here while they run;
+// shutdown releases it only once no worker is left that could still touch it.
 extern std::atomic<int> g_workersUsingSharedObjects;
 
-// Clears g_bRunning and closes the TCP listening socket (once).
+// Clears g_bRunning.
 void StopNetwork();
 
 // Posts a message that must reach the main window (a batch's end, a failed

@@ -44,3 +44,35 @@ bool EndOfStreamWasReset(SOCKET sock)
     poll.events = POLLRDNORM;
     return WSAPoll(&poll, 1, 0) == 1 && (poll.revents & POLLERR) != 0;
 }
+
+SOCKET OpenWakeUpSocket(sockaddr_in* address)
+{
+    const SOCKET wake = socket(AF_INET, SOCK_DGRAM, 0);
+    if (wake == INVALID_SOCKET) return INVALID_SOCKET;
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof local;
+    u_long nonBlocking = 1;
+    if (bind(wake, reinterpret_cast<const sockaddr*>(&local), sizeof local) == SOCKET_ERROR ||
+        getsockname(wake, reinterpret_cast<sockaddr*>(&local), &length) == SOCKET_ERROR ||
+        ioctlsocket(wake, FIONBIO, &nonBlocking) == SOCKET_ERROR) {
+        closesocket(wake);
+        return INVALID_SOCKET;
+    }
+    *address = local;
+    return wake;
+}
+
+void SendWakeUp(SOCKET wake, const sockaddr_in& address)
+{
+    const char signal = 0;
+    sendto(wake, &signal, 1, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+}
+
+void DrainWakeUps(SOCKET wake)
+{
+    char signal[16];
+    while (recv(wake, signal, sizeof signal, 0) > 0) {
+    }
+}

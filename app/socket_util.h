@@ -24,3 +24,14 @@ void CloseAbortively(SOCKET sock);
 // reports one that arrived before the receive was made as an end of stream,
 // with no error left to read, but a poll still shows it as an error.
 bool EndOfStreamWasReset(SOCKET sock);
+
+// A UDP socket on 127.0.0.1, non-blocking, that other threads send a byte to
+// so that a loop waiting in WSAPoll wakes; its address goes to `address`.
+// INVALID_SOCKET when it cannot be had.
+SOCKET OpenWakeUpSocket(sockaddr_in* address);
+
+// Wakes the loop that polls `wake` (any thread).
+void SendWakeUp(SOCKET wake, const sockaddr_in& address);
+
+// Takes every wake byte that is waiting (the loop's thread).
+void DrainWakeUps(SOCKET wake);

@@ -35,12 +35,22 @@ const char TXT_SEND_REFUSED[] = "文件未送达：接收方拒绝了这批文�
 const char TXT_SEND_CONNECTION_BROKEN[] = "文件未送达：连接中断。";
 const char TXT_SEND_NO_CONFIRMATION_FORMAT[] = "文件未送达：接收方在 %u 秒内没有确认收到全部文件。";
 const char TXT_RECEIVE_INCOMPLETE_FORMAT[] = "文件传输未完成：本批 %u 个文件中有 %u 个完整收到。";
-const char TXT_RECEIVE_BROKEN_FORMAT[] = "原因：接收第 %u 个文件时连接中断。";
-const char TXT_RECEIVE_SILENT_FORMAT[] = "原因：接收第 %u 个文件时，发送方超过 %u 秒没有发来数据。";
-const char TXT_RECEIVE_WRITE_FAILED_FORMAT[] = "原因：第 %u 个文件无法写入（磁盘已满或没有写入权限）。";
-const char TXT_RECEIVE_NAME_UNSTORABLE_FORMAT[] = "原因：第 %u 个文件的名称无法在本机保存。";
+const char TXT_RECEIVE_BROKEN_FORMAT[] = "原因：接收第 %u 个文件（%s）时连接中断。";
+const char TXT_RECEIVE_SILENT_FORMAT[] = "原因：接收第 %u 个文件（%s）时，发送方超过 %u 秒没有发来数据。";
+const char TXT_RECEIVE_WRITE_FAILED_FORMAT[] = "原因：第 %u 个文件（%s）无法写入（磁盘已满或没有写入权限）。";
+const char TXT_RECEIVE_NAME_UNSTORABLE_FORMAT[] = "原因：第 %u 个文件的名称“%s”无法在本机保存：%s。";
+const char TXT_RECEIVE_NAME_UNDECODABLE_FORMAT[] = "原因：第 %u 个文件的名称不是有效的文字编码，无法在本机保存。";
 const char TXT_RECEIVE_EXISTING_KEPT[] = "未收完的文件已删除，原有的同名文件保持不变。";
 const char TXT_RECEIVE_RENUMBERED_FORMAT[] = "其中 %u 个文件与本批中前面的文件同名，已在名称后加编号（如 (2)）另存。";
+const char TXT_RECEIVE_YOU_STOPPED_FORMAT[] = "你在第 %u 个文件（%s）处停止了接收。";
+const char TXT_RECEIVE_SENDER_STOPPED_FORMAT[] = "发送方在第 %u 个文件（%s）处停止了这批文件。";
+const char TXT_RECEIVE_ARRIVED_FORMAT[] = "本批 %u 个文件中有 %u 个完整收到。";
+const char TXT_NAME_PROBLEM_NO_NAME[] = "没有文件名";
+const char TXT_NAME_PROBLEM_DEVICE[] = "这是系统保留的设备名";
+const char TXT_NAME_PROBLEM_TRAILING[] = "名称以点或空格结尾";
+const char TXT_NAME_PROBLEM_FORBIDDEN[] = "名称含有 \\ / : * ? \" < > | 或控制字符";
+const char TXT_NAME_PROBLEM_TOO_LONG[] = "名称超过本机文件系统允许的长度";
+const char TXT_NAME_PROBLEM_UNDECODABLE[] = "名称不是有效的文字编码";
 
 const char TXT_RECEIVE_CAPTION[] = "接收文件";
 const char TXT_RECEIVE_TITLE_BEFORE[] = "来自 ";
@@ -50,14 +60,30 @@ const char TXT_LABEL_FILE_LIST[] = "文件列表:";
 const char TXT_BTN_YES[] = "是";
 const char TXT_BTN_NO[] = "否";
 const char TXT_OFFER_TOTAL_FORMAT[] = "共 %u 个文件，%s";
+const char TXT_OFFER_MARK_REPLACES[] = "替换";
+const char TXT_OFFER_MARK_UNSTORABLE[] = "无法保存";
+const char TXT_OFFER_SENT_AS[] = "发来的名称: ";
+const char TXT_OFFER_REPLACES_FORMAT[] = "%u 个文件将替换 Received 中的同名文件。";
+const char TXT_OFFER_UNSTORABLE_FORMAT[] = "%u 个名称无法在本机保存，接收会在第一个处停止。";
+const char TXT_OFFER_WITHDRAWN_FORMAT[] = "%s 撤回了文件传输请求。";
 const char TXT_SIZE_BYTES_FORMAT[] = "%u 字节";
 const char TXT_SIZE_UNITS_FORMAT[] = "%.*f %s";
 const char* const TXT_SIZE_UNITS[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
 const unsigned TXT_SIZE_UNIT_COUNT = sizeof TXT_SIZE_UNITS / sizeof TXT_SIZE_UNITS[0];
-// A file being received is stored under this name until all of it is there,
-// in a folder of this name inside Received that its batch has to itself.
-const char TXT_PARTIAL_FILE_FORMAT[] = "~接收中 %lu-%lu.tmp";
+// The files of a batch being received lie under their own names in a folder
+// of this name inside Received, which the batch has to itself, until all of
+// a file is there.
 const char TXT_PARTIAL_FOLDER_FORMAT[] = "~接收中 %lu-%lu";
+
+// The incoming batch's own window, and what the receiving side says when it
+// cannot serve.
+const char TXT_INCOMING_TITLE_FORMAT[] = "正在接收来自 %s 的文件";
+const char TXT_INCOMING_FILE_FORMAT[] = "第 %u / %u 个文件：%s";
+const char TXT_INCOMING_WAITING[] = "等待数据……";
+const char TXT_RECEIVE_BYTES_OF_TOTAL_FORMAT[] = "%s / %s";
+const char TXT_BTN_CANCEL[] = "取消";
+const char TXT_RECEIVE_SETUP_FAILED_FORMAT[] = "无法接收文件：%s 失败（错误代码 %d）。";
+const char TXT_RECEIVE_START_FAILED[] = "无法开始接收这批文件。";
 
 const char TXT_PAGE_HEADING[] = "文件列表";
 const char TXT_SIZE_BYTES[] = "B";

@@ -40,12 +40,23 @@ extern const char TXT_SEND_REFUSED[];                 // files not delivered: th
 extern const char TXT_SEND_CONNECTION_BROKEN[];       // files not delivered: the connection broke
 extern const char TXT_SEND_NO_CONFIRMATION_FORMAT[];  // files not delivered: no confirmation from the receiver within %u s
 extern const char TXT_RECEIVE_INCOMPLETE_FORMAT[];    // transfer incomplete: of the batch's %u files %u arrived whole
-extern const char TXT_RECEIVE_BROKEN_FORMAT[];        // cause: the connection broke during file no. %u
-extern const char TXT_RECEIVE_SILENT_FORMAT[];        // cause: during file no. %u the sender sent nothing for %u s
-extern const char TXT_RECEIVE_WRITE_FAILED_FORMAT[];  // cause: file no. %u could not be written (disk full or no right)
-extern const char TXT_RECEIVE_NAME_UNSTORABLE_FORMAT[];  // cause: the name of file no. %u cannot be stored here
+extern const char TXT_RECEIVE_BROKEN_FORMAT[];        // cause: the connection broke during file no. %u (%s: its name)
+extern const char TXT_RECEIVE_SILENT_FORMAT[];        // cause: during file no. %u (%s) the sender sent nothing for %u s
+extern const char TXT_RECEIVE_WRITE_FAILED_FORMAT[];  // cause: file no. %u (%s) could not be written (disk full or no right)
+extern const char TXT_RECEIVE_NAME_UNSTORABLE_FORMAT[];  // cause: the name "%s" of file no. %u cannot be stored here: %s (why)
+extern const char TXT_RECEIVE_NAME_UNDECODABLE_FORMAT[];  // cause: the name of file no. %u is no valid text, cannot be stored
 extern const char TXT_RECEIVE_EXISTING_KEPT[];        // the unfinished file was deleted, an existing one of its name kept
 extern const char TXT_RECEIVE_RENUMBERED_FORMAT[];    // %u files named as an earlier file of the batch got a number, e.g. (2)
+extern const char TXT_RECEIVE_YOU_STOPPED_FORMAT[];   // you stopped receiving at file no. %u (%s)
+extern const char TXT_RECEIVE_SENDER_STOPPED_FORMAT[];  // the sender stopped this batch at file no. %u (%s)
+extern const char TXT_RECEIVE_ARRIVED_FORMAT[];       // of the batch's %u files %u arrived whole
+// Why a name cannot be stored (the last %s of TXT_RECEIVE_NAME_UNSTORABLE_FORMAT).
+extern const char TXT_NAME_PROBLEM_NO_NAME[];         // there is no file name
+extern const char TXT_NAME_PROBLEM_DEVICE[];          // it is a device name the system reserves
+extern const char TXT_NAME_PROBLEM_TRAILING[];        // the name ends in a dot or a blank
+extern const char TXT_NAME_PROBLEM_FORBIDDEN[];       // the name holds \ / : * ? " < > | or a control character
+extern const char TXT_NAME_PROBLEM_TOO_LONG[];        // the name is longer than this file system allows
+extern const char TXT_NAME_PROBLEM_UNDECODABLE[];     // the name is no valid text encoding
 
 // Incoming request window.
 extern const char TXT_RECEIVE_CAPTION[];        // receive files
@@ -56,12 +67,26 @@ extern const char TXT_LABEL_FILE_LIST[];        // "file list:"
 extern const char TXT_BTN_YES[];                // yes
 extern const char TXT_BTN_NO[];                 // no
 extern const char TXT_OFFER_TOTAL_FORMAT[];     // %u files in all, %s (the total size)
+extern const char TXT_OFFER_MARK_REPLACES[];    // replaces (beside a name that replaces a file in Received)
+extern const char TXT_OFFER_MARK_UNSTORABLE[];  // cannot be stored (beside a name that cannot)
+extern const char TXT_OFFER_SENT_AS[];          // "name sent: " (before the offered name where it differs)
+extern const char TXT_OFFER_REPLACES_FORMAT[];  // %u files will replace files of the same name in Received
+extern const char TXT_OFFER_UNSTORABLE_FORMAT[];  // %u names cannot be stored here; receiving stops at the first
+extern const char TXT_OFFER_WITHDRAWN_FORMAT[];  // %s (the sender's address) withdrew the request
 extern const char TXT_SIZE_BYTES_FORMAT[];      // %u bytes
 extern const char TXT_SIZE_UNITS_FORMAT[];      // "%.*f %s": a size in one of the units below
 extern const char* const TXT_SIZE_UNITS[];      // KB, MB, GB, TB, PB, EB (each 1024 of the one before)
 extern const unsigned TXT_SIZE_UNIT_COUNT;
-extern const char TXT_PARTIAL_FILE_FORMAT[];    // "~being received %lu-%lu.tmp": a file until all of it arrived
 extern const char TXT_PARTIAL_FOLDER_FORMAT[];  // "~being received %lu-%lu": the folder of a batch's unfinished files
+
+// The incoming batch's window.
+extern const char TXT_INCOMING_TITLE_FORMAT[];  // receiving files from %s
+extern const char TXT_INCOMING_FILE_FORMAT[];   // file %u of %u: %s (its name)
+extern const char TXT_INCOMING_WAITING[];       // waiting for data...
+extern const char TXT_RECEIVE_BYTES_OF_TOTAL_FORMAT[];  // "%s / %s": bytes received of the total
+extern const char TXT_BTN_CANCEL[];             // cancel
+extern const char TXT_RECEIVE_SETUP_FAILED_FORMAT[];  // cannot receive files: %s failed (error code %d)
+extern const char TXT_RECEIVE_START_FAILED[];   // cannot start receiving this batch
 
 // Download page.
 extern const char TXT_PAGE_HEADING[];           // file list

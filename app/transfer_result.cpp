@@ -34,23 +34,6 @@ std::string SendingFailure(TransferEnd end)
     }
 }
 
-// Why a batch stopped; the file it stopped at is the one after those that arrived.
-std::string ReceivingCause(const TransferResult& result)
-{
-    const unsigned stoppedAt = result.filesArrived + 1;
-    switch (result.end) {
-    case TransferEnd::SenderSilent:
-        return Format(TXT_RECEIVE_SILENT_FORMAT, stoppedAt, TRANSFER_SILENCE_TIMEOUT_S) + "\r\n" +
-               TXT_RECEIVE_EXISTING_KEPT;
-    case TransferEnd::WriteFailed:
-        return Format(TXT_RECEIVE_WRITE_FAILED_FORMAT, stoppedAt) + "\r\n" + TXT_RECEIVE_EXISTING_KEPT;
-    case TransferEnd::NameUnstorable:
-        return Format(TXT_RECEIVE_NAME_UNSTORABLE_FORMAT, stoppedAt);
-    default:
-        return Format(TXT_RECEIVE_BROKEN_FORMAT, stoppedAt) + "\r\n" + TXT_RECEIVE_EXISTING_KEPT;
-    }
-}
-
 }  // namespace
 
 void PackTransferResult(const TransferResult& result, uint64_t& wParam, uint64_t& lParam)
@@ -79,7 +62,93 @@ CompletionBox CompletionBoxFor(const TransferResult& result)
     if (result.filesRenumbered != 0) renumbered = "\r\n" + Format(TXT_RECEIVE_RENUMBERED_FORMAT, result.filesRenumbered);
 
     if (result.end == TransferEnd::Complete) return {TXT_NOTICE_TITLE, TXT_TRANSFER_COMPLETE + renumbered};
-    if (result.side == TransferSide::Sending) return {TXT_ERROR_TITLE_CN, SendingFailure(result.end)};
-    return {TXT_ERROR_TITLE_CN, Format(TXT_RECEIVE_INCOMPLETE_FORMAT, result.filesInBatch, result.filesArrived) +
-                                    "\r\n" + ReceivingCause(result) + renumbered};
+    return {TXT_ERROR_TITLE_CN, SendingFailure(result.end)};
+}
+
+namespace {
+
+const std::string NAME(1, NAME_MARK);
+const char LINE_BREAK[] = "\r\n";
+
+std::string FormatAt(const char* format, unsigned fileNumber)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, format, fileNumber, NAME.c_str(), TRANSFER_SILENCE_TIMEOUT_S);
+    return text;
+}
+
+const char* NameProblemText(NameProblem problem)
+{
+    switch (problem) {
+    case NameProblem::NoName:
+        return TXT_NAME_PROBLEM_NO_NAME;
+    case NameProblem::DeviceName:
+        return TXT_NAME_PROBLEM_DEVICE;
+    case NameProblem::TrailingDotOrSpace:
+        return TXT_NAME_PROBLEM_TRAILING;
+    case NameProblem::ForbiddenCharacter:
+        return TXT_NAME_PROBLEM_FORBIDDEN;
+    case NameProblem::TooLong:
+        return TXT_NAME_PROBLEM_TOO_LONG;
+    default:
+        return TXT_NAME_PROBLEM_UNDECODABLE;
+    }
+}
+
+std::string UnstorableCause(const ReceiveOutcome& outcome, unsigned fileNumber)
+{
+    if (outcome.nameProblem == NameProblem::Undecodable) return Format(TXT_RECEIVE_NAME_UNDECODABLE_FORMAT, fileNumber);
+    char text[512];
+    std::snprintf(text, sizeof text, TXT_RECEIVE_NAME_UNSTORABLE_FORMAT, fileNumber, NAME.c_str(),
+                  NameProblemText(outcome.nameProblem));
+    return text;
+}
+
+// Why the batch stopped, for a fault: the file it stopped at is the one
+// after those stored.
+std::string FaultCause(const ReceiveOutcome& outcome)
+{
+    const unsigned stoppedAt = outcome.filesStored + 1;
+    switch (outcome.end) {
+    case ReceiveEnd::SenderSilent:
+        return FormatAt(TXT_RECEIVE_SILENT_FORMAT, stoppedAt) + LINE_BREAK + TXT_RECEIVE_EXISTING_KEPT;
+    case ReceiveEnd::WriteFailed:
+        return FormatAt(TXT_RECEIVE_WRITE_FAILED_FORMAT, stoppedAt) + LINE_BREAK + TXT_RECEIVE_EXISTING_KEPT;
+    case ReceiveEnd::NameUnstorable:
+        // Nothing of that file was written.
+        return UnstorableCause(outcome, stoppedAt);
+    default:
+        return FormatAt(TXT_RECEIVE_BROKEN_FORMAT, stoppedAt) + LINE_BREAK + TXT_RECEIVE_EXISTING_KEPT;
+    }
+}
+
+}  // namespace
+
+ReceiveBox ReceiveBoxFor(const ReceiveOutcome& outcome)
+{
+    std::string renumbered;
+    if (outcome.filesRenumbered != 0)
+        renumbered = LINE_BREAK + Format(TXT_RECEIVE_RENUMBERED_FORMAT, outcome.filesRenumbered);
+    const std::string arrived = Format(TXT_RECEIVE_ARRIVED_FORMAT, outcome.filesInBatch, outcome.filesStored);
+    const unsigned stoppedAt = outcome.filesStored + 1;
+    switch (outcome.end) {
+    case ReceiveEnd::Stored:
+        return {TXT_NOTICE_TITLE, TXT_TRANSFER_COMPLETE + renumbered, false};
+    case ReceiveEnd::ReceiverCancelled:
+    case ReceiveEnd::ReceiverClosing:
+        return {TXT_NOTICE_TITLE,
+                FormatAt(TXT_RECEIVE_YOU_STOPPED_FORMAT, stoppedAt) + LINE_BREAK + arrived + LINE_BREAK +
+                    TXT_RECEIVE_EXISTING_KEPT + renumbered,
+                false};
+    case ReceiveEnd::SenderStopped:
+        return {TXT_NOTICE_TITLE,
+                FormatAt(TXT_RECEIVE_SENDER_STOPPED_FORMAT, stoppedAt) + LINE_BREAK + arrived + LINE_BREAK +
+                    TXT_RECEIVE_EXISTING_KEPT + renumbered,
+                false};
+    default:
+        return {TXT_ERROR_TITLE_CN,
+                Format(TXT_RECEIVE_INCOMPLETE_FORMAT, outcome.filesInBatch, outcome.filesStored) + LINE_BREAK +
+                    FaultCause(outcome) + renumbered,
+                true};
+    }
 }

@@ -1,12 +1,9 @@
 #include "transfer/transfer_header.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
-
-// Names arrive in pieces of at most this many bytes, so the string grows only
-// as bytes come in.
-constexpr size_t NAME_READ_CHUNK = 4096;
 
 std::string BigEndian32(uint32_t value)
 {
@@ -28,32 +25,80 @@ std::string LittleEndian64(uint64_t value)
     return bytes;
 }
 
-bool ReadSigned32(const HeaderByteSource& readExactly, int32_t& value)
+using Field = TransferHeaderReader::Field;
+
+// Bytes of the number fields: the count and a name's length, a file's size.
+constexpr size_t COUNT_BYTES = 4;
+constexpr size_t SIZE_BYTES = 8;
+
+int32_t Signed32BigEndian(const unsigned char* bytes)
 {
-    unsigned char bytes[4];
-    if (!readExactly(reinterpret_cast<char*>(bytes), sizeof bytes)) return false;
     const uint32_t raw = (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
-    value = static_cast<int32_t>(raw);  // two's complement, as the peer wrote it
-    return true;
+    return static_cast<int32_t>(raw);  // two's complement, as the peer wrote it
 }
 
-bool ReadUnsigned64LittleEndian(const HeaderByteSource& readExactly, uint64_t& value)
+uint64_t Unsigned64LittleEndian(const unsigned char* bytes)
 {
-    unsigned char bytes[8];
-    if (!readExactly(reinterpret_cast<char*>(bytes), sizeof bytes)) return false;
-    value = 0;
+    uint64_t value = 0;
     for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
+    return value;
+}
+
+size_t FieldSize(Field field) { return field == Field::Size ? SIZE_BYTES : COUNT_BYTES; }
+
+// Collects the bytes of a number field; true once it is whole.
+bool CollectField(TransferHeaderReader& reader, const char* data, size_t length, size_t& at)
+{
+    const size_t want = FieldSize(reader.field) - reader.fieldFilled;
+    const size_t piece = std::min(want, length - at);
+    std::memcpy(reader.fieldBytes + reader.fieldFilled, data + at, piece);
+    reader.fieldFilled += piece;
+    at += piece;
+    if (reader.fieldFilled < FieldSize(reader.field)) return false;
+    reader.fieldFilled = 0;
     return true;
 }
 
-bool ReadName(const HeaderByteSource& readExactly, size_t length, std::string& name)
+// The field after a file's size: the next name's length, or the end.
+Field AfterFile(const TransferHeaderReader& reader)
 {
-    char chunk[NAME_READ_CHUNK];
-    while (name.size() < length) {
-        const size_t piece = std::min(NAME_READ_CHUNK, length - name.size());
-        if (!readExactly(chunk, piece)) return false;
-        name.append(chunk, piece);
+    return reader.files.size() < static_cast<size_t>(reader.fileCount) ? Field::NameLength : Field::Done;
+}
+
+void TakeCount(TransferHeaderReader& reader)
+{
+    reader.fileCount = Signed32BigEndian(reader.fieldBytes);
+    if (reader.fileCount > MAX_TRANSFER_FILE_COUNT) {
+        reader.field = Field::Invalid;
+        return;
     }
+    reader.field = reader.fileCount <= 0 ? Field::Done : Field::NameLength;
+}
+
+void TakeNameLength(TransferHeaderReader& reader)
+{
+    const int32_t nameLength = Signed32BigEndian(reader.fieldBytes);
+    if (nameLength < 0 || nameLength > MAX_TRANSFER_NAME_LEN ||
+        reader.nameBytes + static_cast<size_t>(nameLength) > MAX_TRANSFER_NAME_BYTES) {
+        reader.field = Field::Invalid;
+        return;
+    }
+    reader.nameLength = static_cast<size_t>(nameLength);
+    reader.nameBytes += reader.nameLength;
+    reader.files.emplace_back();
+    reader.field = Field::Name;
+}
+
+// Appends what arrived of the name being read; true once it is whole.
+bool TakeNameBytes(TransferHeaderReader& reader, const char* data, size_t length, size_t& at)
+{
+    std::string& name = reader.files.back().name;
+    const size_t piece = std::min(reader.nameLength - name.size(), length - at);
+    name.append(data + at, piece);
+    reader.nameBytesArrived += piece;
+    at += piece;
+    if (name.size() < reader.nameLength) return false;
+    reader.field = Field::Size;
     return true;
 }
 
@@ -71,25 +116,36 @@ std::vector<std::string> BuildTransferHeader(const std::vector<TransferFile>& fi
     return pieces;
 }
 
-std::optional<std::vector<TransferFile>> ParseTransferHeader(const HeaderByteSource& readExactly)
+HeaderState ReadTransferHeader(TransferHeaderReader& reader, const char* data, size_t length, size_t& taken)
 {
-    int32_t fileCount = 0;
-    if (!ReadSigned32(readExactly, fileCount)) return std::nullopt;
-    if (fileCount > MAX_TRANSFER_FILE_COUNT) return std::nullopt;
-
-    std::vector<TransferFile> files;
-    size_t nameBytes = 0;
-    for (int32_t i = 0; i < fileCount; ++i) {
-        int32_t nameLen = 0;
-        if (!ReadSigned32(readExactly, nameLen)) return std::nullopt;
-        if (nameLen < 0 || nameLen > MAX_TRANSFER_NAME_LEN) return std::nullopt;
-        nameBytes += static_cast<size_t>(nameLen);
-        if (nameBytes > MAX_TRANSFER_NAME_BYTES) return std::nullopt;
-
-        TransferFile file;
-        if (!ReadName(readExactly, static_cast<size_t>(nameLen), file.name)) return std::nullopt;
-        if (!ReadUnsigned64LittleEndian(readExactly, file.size)) return std::nullopt;
-        files.push_back(std::move(file));
+    size_t at = 0;
+    while (reader.field != Field::Done && reader.field != Field::Invalid) {
+        // A name of length 0 is whole before any byte of it arrives.
+        if (reader.field == Field::Name) {
+            if (!TakeNameBytes(reader, data, length, at)) break;
+            continue;
+        }
+        if (at == length) break;
+        if (!CollectField(reader, data, length, at)) break;
+        switch (reader.field) {
+        case Field::Count:
+            TakeCount(reader);
+            break;
+        case Field::NameLength:
+            TakeNameLength(reader);
+            break;
+        default:
+            reader.files.back().size = Unsigned64LittleEndian(reader.fieldBytes);
+            reader.field = AfterFile(reader);
+            break;
+        }
     }
-    return files;
+    taken = at;
+    if (reader.field == Field::Done) return HeaderState::Complete;
+    return reader.field == Field::Invalid ? HeaderState::Invalid : HeaderState::Incomplete;
+}
+
+size_t HeaderMemory(const TransferHeaderReader& reader)
+{
+    return reader.nameBytesArrived + reader.files.capacity() * sizeof(TransferFile);
 }

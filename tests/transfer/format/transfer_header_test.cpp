@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "transfer/transfer_header.h"
 
@@ -22,43 +23,37 @@ std::string Joined(const std::vector<std::string>& pieces)
     return out;
 }
 
-// A source over fixed bytes that delivers exactly what is asked or fails,
-// as the socket source does when the peer closes early. It remembers how
-// much was taken and the largest single request.
-struct StreamSource {
-    std::string bytes;
-    size_t taken = 0;
-    size_t largestRequest = 0;
-    size_t maxPerRead = SIZE_MAX;  // >0: deliver each request in steps of at most this (checks chunking)
-
-    HeaderByteSource Reader()
-    {
-        return [this](char* dest, size_t count) {
-            largestRequest = std::max(largestRequest, count);
-            if (bytes.size() - taken < count) {
-                taken = bytes.size();
-                return false;
-            }
-            size_t done = 0;
-            while (done < count) {
-                const size_t step = std::min(maxPerRead, count - done);
-                bytes.copy(dest + done, step, taken);
-                taken += step;
-                done += step;
-            }
-            return true;
-        };
-    }
+// What a reader made of a stream given in pieces of at most `step` bytes.
+struct Reading {
+    HeaderState state = HeaderState::Incomplete;
+    std::vector<TransferFile> files;
+    size_t taken = 0;          // bytes of the stream that belonged to the header
+    size_t mostMemory = 0;     // the most the reader held at any point
 };
 
-std::optional<std::vector<TransferFile>> Parse(const std::string& bytes, StreamSource* seen = nullptr)
+Reading Read(const std::string& bytes, size_t step = SIZE_MAX)
 {
-    StreamSource local{bytes};
-    StreamSource& source = seen ? *seen : local;
-    source.bytes = bytes;
-    source.taken = 0;
-    source.largestRequest = 0;
-    return ParseTransferHeader(source.Reader());
+    TransferHeaderReader reader;
+    Reading reading;
+    for (size_t at = 0; at < bytes.size() && reading.state == HeaderState::Incomplete;) {
+        const size_t piece = std::min(step, bytes.size() - at);
+        size_t taken = 0;
+        reading.state = ReadTransferHeader(reader, bytes.data() + at, piece, taken);
+        EXPECT_LE(taken, piece);
+        reading.taken += taken;
+        reading.mostMemory = std::max(reading.mostMemory, HeaderMemory(reader));
+        if (reading.state == HeaderState::Incomplete) EXPECT_EQ(taken, piece) << "an incomplete header takes all it is given";
+        at += piece;
+    }
+    if (reading.state == HeaderState::Complete) reading.files = reader.files;
+    return reading;
+}
+
+std::optional<std::vector<TransferFile>> Parse(const std::string& bytes)
+{
+    const Reading reading = Read(bytes);
+    if (reading.state != HeaderState::Complete) return std::nullopt;
+    return reading.files;
 }
 
 const std::string kOneFileHeader = Bytes({0, 0, 0, 1, 0, 0, 0, 5, 'a', '.', 't', 'x', 't', 5, 0, 0, 0, 0, 0, 0, 0});
@@ -84,23 +79,25 @@ TEST(TransferHeader, BuildsTheTwoReferenceStreamsPieceByPiece)
 
 TEST(TransferHeader, ParsesTheReferenceStreamsAndStopsAtTheData)
 {
-    StreamSource source;
-    EXPECT_EQ(Parse(kOneFileHeader + "hello", &source), (std::vector<TransferFile>{{"a.txt", 5}}));
-    EXPECT_EQ(source.taken, kOneFileHeader.size());  // the data is left for the receiver
+    for (size_t step : {SIZE_MAX, size_t{1}, size_t{3}}) {
+        Reading one = Read(kOneFileHeader + "hello", step);
+        EXPECT_EQ(one.files, (std::vector<TransferFile>{{"a.txt", 5}}));
+        EXPECT_EQ(one.taken, kOneFileHeader.size());  // the data is left for the receiver
 
-    EXPECT_EQ(Parse(kTwoFilesHeader + "hi", &source), (std::vector<TransferFile>{{"a", 2}, {"b", 0}}));
-    EXPECT_EQ(source.taken, kTwoFilesHeader.size());
+        Reading two = Read(kTwoFilesHeader + "hi", step);
+        EXPECT_EQ(two.files, (std::vector<TransferFile>{{"a", 2}, {"b", 0}}));
+        EXPECT_EQ(two.taken, kTwoFilesHeader.size());
+    }
 }
 
 TEST(TransferHeader, CountOfZeroOrLessIsAnEmptyBatchAndNothingMoreIsRead)
 {
     EXPECT_EQ(BuildTransferHeader({}), (std::vector<std::string>{Bytes({0, 0, 0, 0})}));
     for (const std::string& count : {Bytes({0, 0, 0, 0}), Bytes({0xFF, 0xFF, 0xFF, 0xFF}), Bytes({0x80, 0, 0, 0})}) {
-        StreamSource source;
-        const auto files = Parse(count + "rest that must stay unread", &source);
-        ASSERT_TRUE(files.has_value());
-        EXPECT_TRUE(files->empty());
-        EXPECT_EQ(source.taken, 4u);
+        const Reading reading = Read(count + "rest that must stay unread");
+        ASSERT_EQ(reading.state, HeaderState::Complete);
+        EXPECT_TRUE(reading.files.empty());
+        EXPECT_EQ(reading.taken, 4u);
     }
 }
 
@@ -132,19 +129,21 @@ TEST(TransferHeader, ThreeFilesRoundTripInOrder)
     EXPECT_EQ(Parse(Joined(BuildTransferHeader(files))), files);
 }
 
-TEST(TransferHeader, CutInsideAnyFieldFailsWholeAndOneByteAtATimeParses)
+TEST(TransferHeader, CutInsideAnyFieldIsIncompleteAndAnyPieceSizeParses)
 {
     const std::string header = Joined(BuildTransferHeader({{"first.bin", 300}, {"second", 2}, {"third.txt", 1}}));
     for (size_t cut = 0; cut < header.size(); ++cut)
-        EXPECT_FALSE(Parse(header.substr(0, cut)).has_value()) << "cut after " << cut << " bytes";
+        EXPECT_EQ(Read(header.substr(0, cut)).state, HeaderState::Incomplete) << "cut after " << cut << " bytes";
 
-    StreamSource trickle;
-    trickle.maxPerRead = 1;
-    EXPECT_EQ(Parse(header, &trickle),
-              (std::vector<TransferFile>{{"first.bin", 300}, {"second", 2}, {"third.txt", 1}}));
+    for (size_t step = 1; step <= header.size(); ++step) {
+        const Reading reading = Read(header + "data", step);
+        EXPECT_EQ(reading.files, (std::vector<TransferFile>{{"first.bin", 300}, {"second", 2}, {"third.txt", 1}}))
+            << "pieces of " << step;
+        EXPECT_EQ(reading.taken, header.size());
+    }
 }
 
-TEST(TransferHeader, HostileLengthsFailWithoutReadingMoreThanArrives)
+TEST(TransferHeader, HostileLengthsFailWithoutHoldingMoreThanArrives)
 {
     struct Case {
         const char* what;
@@ -158,18 +157,27 @@ TEST(TransferHeader, HostileLengthsFailWithoutReadingMoreThanArrives)
         {"count one over the bound", Bytes({0, 0x01, 0x86, 0xA1})},
     };
     for (const Case& c : cases) {
-        StreamSource source;
-        EXPECT_FALSE(Parse(c.bytes, &source).has_value()) << c.what;
-        EXPECT_LE(source.largestRequest, 4096u) << c.what;
+        const Reading reading = Read(c.bytes, 7);
+        EXPECT_EQ(reading.state, HeaderState::Invalid) << c.what;
+        EXPECT_LE(reading.mostMemory, 64u) << c.what;
+        // An invalid header stays invalid, whatever comes after it.
     }
+    TransferHeaderReader reader;
+    size_t taken = 0;
+    const std::string negative = cases[0].bytes;
+    EXPECT_EQ(ReadTransferHeader(reader, negative.data(), negative.size(), taken), HeaderState::Invalid);
+    EXPECT_EQ(ReadTransferHeader(reader, kOneFileHeader.data(), kOneFileHeader.size(), taken), HeaderState::Invalid);
 }
 
-TEST(TransferHeader, LongestNameParsesAndNamesAreReadInBoundedPieces)
+TEST(TransferHeader, LongestNameParsesAndMemoryFollowsTheBytesThatArrived)
 {
     const std::string name(MAX_TRANSFER_NAME_LEN, 'q');
-    StreamSource source;
-    EXPECT_EQ(Parse(Joined(BuildTransferHeader({{name, 1}})), &source), (std::vector<TransferFile>{{name, 1}}));
-    EXPECT_LE(source.largestRequest, 4096u);
+    EXPECT_EQ(Parse(Joined(BuildTransferHeader({{name, 1}}))), (std::vector<TransferFile>{{name, 1}}));
+    // A long name announced, a few bytes of it sent: the reader holds those.
+    const std::string announced = Bytes({0, 0, 0, 1, 0, 0, 0x10, 0}) + "abc";
+    const Reading reading = Read(announced);
+    EXPECT_EQ(reading.state, HeaderState::Incomplete);
+    EXPECT_LT(reading.mostMemory, 4096u);
 }
 
 TEST(TransferHeader, AllNamesTogetherAreBounded)
