@@ -39,10 +39,33 @@ struct Stream {
     ULONGLONG lastDataAt = 0;
 };
 
+// The worker's count of the batch, reported to the window at the screen's
+// pace, and once more whenever the data pauses, so the display never stays
+// behind while nothing moves.
+struct Progress {
+    uint64_t received = 0;
+    uint64_t reported = 0;
+    ProgressPacer pacer;
+};
+
+void Report(const IncomingBatch& batch, Progress& progress)
+{
+    // A message that cannot be posted is skipped: the next carries the count.
+    PostMessageA(g_hMainWnd, WM_RECEIVE_PROGRESS, batch.offer->id, static_cast<LPARAM>(progress.received));
+    progress.reported = progress.received;
+}
+
+void CountData(IncomingBatch& batch, Progress& progress, uint64_t bytes, bool last)
+{
+    progress.received += bytes;
+    batch.bytesReceived = progress.received;
+    if (ShouldPostProgress(progress.pacer, SteadyClockNs(), last)) Report(batch, progress);
+}
+
 // Receives the next piece of the stream, as large as has arrived (up to
 // TRANSFER_PIECE_SIZE), waiting in slices until some comes, the stream ends,
 // the sender is silent too long or the batch is asked to stop.
-Arrival ReceivePiece(Stream& stream, const IncomingBatch& batch)
+Arrival ReceivePiece(Stream& stream, const IncomingBatch& batch, Progress& progress)
 {
     for (;;) {
         if (batch.stop != StopRequest::None) return Arrival::Stopped;
@@ -56,6 +79,7 @@ Arrival ReceivePiece(Stream& stream, const IncomingBatch& batch)
         if (received == 0) return EndOfStreamWasReset(stream.connection) ? Arrival::Broken : Arrival::StreamEnded;
         if (WSAGetLastError() != WSAEWOULDBLOCK) return Arrival::Broken;
         if (GetTickCount64() - stream.lastDataAt >= SENDER_SILENCE_MS) return Arrival::Silent;
+        if (progress.reported != progress.received) Report(batch, progress);
         WSAPOLLFD poll = {stream.connection, POLLRDNORM, 0};
         if (WSAPoll(&poll, 1, RECEIVE_WAIT_SLICE_MS) == SOCKET_ERROR) return Arrival::Broken;
     }
@@ -75,21 +99,6 @@ ReceiveEnd EndOf(Arrival arrival, const IncomingBatch& batch)
     }
 }
 
-// The worker's count of the batch, reported to the window at the screen's pace.
-struct Progress {
-    uint64_t received = 0;
-    ProgressPacer pacer;
-};
-
-void CountData(IncomingBatch& batch, Progress& progress, uint64_t bytes, bool last)
-{
-    progress.received += bytes;
-    batch.bytesReceived = progress.received;
-    if (!ShouldPostProgress(progress.pacer, SteadyClockNs(), last)) return;
-    // A message that cannot be posted is skipped: the next carries the count.
-    PostMessageA(g_hMainWnd, WM_RECEIVE_PROGRESS, batch.offer->id, static_cast<LPARAM>(progress.received));
-}
-
 // Writes one file's bytes as they arrive. Stored (the file is whole), or
 // why it stopped.
 ReceiveEnd ReceiveFileData(Stream& stream, PartialFile& file, uint64_t size, IncomingBatch& batch, Progress& progress,
@@ -98,7 +107,7 @@ ReceiveEnd ReceiveFileData(Stream& stream, PartialFile& file, uint64_t size, Inc
     uint64_t remaining = size;
     while (remaining != 0) {
         if (stream.begin == stream.end) {
-            const Arrival arrival = ReceivePiece(stream, batch);
+            const Arrival arrival = ReceivePiece(stream, batch, progress);
             if (arrival != Arrival::Data) return EndOf(arrival, batch);
         }
         const size_t piece = static_cast<size_t>(std::min<uint64_t>(stream.end - stream.begin, remaining));

@@ -108,10 +108,27 @@ std::wstring FileLine(HWND label, const Offer& offer, uint32_t index)
 
 int BarPosition(uint64_t bytes, const ByteTotal& total)
 {
-    const double all = ByteTotalValue(total);
-    if (all <= 0) return 0;
-    const double position = static_cast<double>(bytes) / all * PROGRESS_RANGE;
-    return position >= PROGRESS_RANGE ? PROGRESS_RANGE : static_cast<int>(position);
+    // A total past 64 bits is never reached: the bar then barely moves.
+    const uint64_t all = total.carries != 0 ? UINT64_MAX : total.low;
+    return all == 0 ? 0 : ProgressPosition(all, bytes);
+}
+
+// Beside the main window (right of it, else below it) where the screen has
+// room, so that both displays can be read at once; else where the system puts it.
+void PlaceBesideMainWindow(HWND window)
+{
+    RECT main = {};
+    RECT own = {};
+    RECT work = {};
+    if (!GetWindowRect(g_hMainWnd, &main) || !GetWindowRect(window, &own) ||
+        !SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
+        return;
+    const int width = own.right - own.left;
+    const int height = own.bottom - own.top;
+    if (main.right + width <= work.right)
+        SetWindowPos(window, nullptr, main.right, main.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    else if (main.bottom + height <= work.bottom)
+        SetWindowPos(window, nullptr, main.left, main.bottom, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
@@ -142,6 +159,7 @@ void OpenIncomingWindow(const std::shared_ptr<IncomingBatch>& batch)
     s_display.window = window;
     s_display.batch = batch;
     RestartSpeedSample(s_display.speed, g_progressClock());
+    PlaceBesideMainWindow(window);
     ShowWindow(window, SW_SHOWNOACTIVATE);
 }
 

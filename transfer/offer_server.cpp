@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -58,6 +58,15 @@ constexpr int HEADER_RECEIVE_SIZE = 64 * 1024;
 // long, so that closing with unread data does not reset the connection
 // before a reading sender has the reply (see transfer/batch_reply.h).
 constexpr ULONGLONG CLOSING_DRAIN_MS = 500;
+
+// Replied-to connections drained at once; beyond them a connection is closed
+// without the drain (a peer that makes connections only to drop them).
+constexpr size_t MAX_CLOSING_CONNECTIONS = 64;
+
+// After an accept that failed for want of resources, the loop leaves the
+// listening socket alone this long (it would otherwise report the same
+// waiting connection at once, again and again).
+constexpr ULONGLONG ACCEPT_PAUSE_MS = 1000;
 
 // The loop wakes at least this often to check its time limits.
 constexpr ULONGLONG POLL_WAIT_MS = 1000;
@@ -185,15 +194,13 @@ BatchReply Reply(ReplyKind kind, StopCause cause = StopCause::None, uint32_t fil
     return reply;
 }
 
-// The file of an offer in which the read-ahead data ends: where a stream that
-// ends there stopped.
+// The file of an offer that the first `offset` bytes of its data leave
+// unfinished: where a stream that ends there stopped.
 uint32_t FileAtOffset(const Offer& offer, uint64_t offset)
 {
-    uint64_t start = 0;
     for (size_t i = 0; i < offer.files.size(); ++i) {
-        const uint64_t size = offer.files[i].size;
-        if (offset < start + size || (size == 0 && offset == start)) return static_cast<uint32_t>(i);
-        start += size;
+        if (offset < offer.files[i].size) return static_cast<uint32_t>(i);
+        offset -= offer.files[i].size;
     }
     return static_cast<uint32_t>(offer.files.empty() ? 0 : offer.files.size() - 1);
 }
@@ -235,6 +242,7 @@ private:
     std::thread worker_;
     uint32_t nextOfferId_ = 1;
     uint64_t nextCompleted_ = 1;
+    ULONGLONG acceptPausedUntil_ = 0;
     bool stopping_ = false;
     bool pollFailureReported_ = false;
 };
@@ -277,8 +285,15 @@ void OfferServer::Accept()
         sockaddr_in peer = {};
         int length = sizeof peer;
         const SOCKET connection = accept(listening_, reinterpret_cast<sockaddr*>(&peer), &length);
-        if (connection == INVALID_SOCKET) return;  // none waiting (or a failed one: the next poll tells)
-        Hold(connection, peer);
+        if (connection != INVALID_SOCKET) {
+            Hold(connection, peer);
+            continue;
+        }
+        // None waiting, or one that went before it was taken: nothing more
+        // to do now. Anything else (no sockets left) waits a while.
+        const int error = WSAGetLastError();
+        if (error != WSAEWOULDBLOCK && error != WSAECONNRESET) acceptPausedUntil_ = GetTickCount64() + ACCEPT_PAUSE_MS;
+        return;
     }
 }
 
@@ -418,6 +433,10 @@ void OfferServer::Drop(Held& held)
 
 void OfferServer::StartClosing(SOCKET connection)
 {
+    if (closing_.size() >= MAX_CLOSING_CONNECTIONS) {
+        CloseAbortively(connection);
+        return;
+    }
     Closing closing;
     closing.socket = connection;
     closing.deadline = GetTickCount64() + CLOSING_DRAIN_MS;
@@ -594,6 +613,7 @@ void OfferServer::BeginStopping()
 int OfferServer::PollTimeout(ULONGLONG now) const
 {
     ULONGLONG next = now + POLL_WAIT_MS;
+    if (acceptPausedUntil_ > now) next = std::min(next, acceptPausedUntil_);
     for (const Held& held : held_)
         if (!held.done && held.reader) next = std::min(next, held.acceptedAt + HEADER_TIMEOUT_MS);
     for (const Closing& closing : closing_)
@@ -611,7 +631,8 @@ void OfferServer::Run()
         // The poll set: wake, listening, held connections, closing ones.
         polls_.clear();
         polls_.push_back({s_wake, POLLRDNORM, 0});
-        if (listening_ != INVALID_SOCKET) polls_.push_back({listening_, POLLRDNORM, 0});
+        const bool accepting = listening_ != INVALID_SOCKET && GetTickCount64() >= acceptPausedUntil_;
+        if (accepting) polls_.push_back({listening_, POLLRDNORM, 0});
         const size_t firstHeld = polls_.size();
         polledHeld_.clear();
         for (size_t i = 0; i < held_.size(); ++i) {
@@ -634,7 +655,7 @@ void OfferServer::Run()
         if (ready > 0 && polls_[0].revents != 0) DrainWakeUps(s_wake);
         TakeMail();
         if (ready > 0) {
-            if (listening_ != INVALID_SOCKET && polls_[1].revents != 0) Accept();
+            if (accepting && polls_[1].revents != 0) Accept();
             // Accept and the mail may have added entries: only those polled are looked at.
             for (size_t i = 0; i < polledHeld_.size(); ++i) {
                 Held& held = held_[polledHeld_[i]];

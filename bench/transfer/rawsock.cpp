@@ -4,8 +4,9 @@
 //
 //   rawsock recv PORT [OUT_FILE] [--timeout MS]
 //       accepts one connection and reads it to its end, into memory or into
-//       OUT_FILE (a receive of up to BUF_SIZE bytes, then a write of them);
-//       then closes. Prints the seconds from its first to its last byte.
+//       OUT_FILE (a receive of up to TRANSFER_PIECE_SIZE bytes, the piece of
+//       the program's receiving side, then a write of them); then closes.
+//       Prints the seconds from its first to its last byte.
 //       With --timeout the connection has a receive time-out (SO_RCVTIMEO),
 //       as the program's has.
 //   rawsock send ADDRESS PORT BYTES [IN_FILE] [--batch NAME] [--go FLAG_FILE]
@@ -21,6 +22,12 @@
 //   rawsock create FOLDER COUNT SIZE
 //       creates COUNT files of SIZE bytes in FOLDER (create, write in
 //       BUF_SIZE pieces, close): the floor of storing a batch of small files.
+//   rawsock store FOLDER COUNT SIZE
+//       stores COUNT files of SIZE bytes in FOLDER as the program's receiving
+//       side does, with the same calls, and nothing else: each file created
+//       new under its name in a folder of the batch's own, written in one
+//       piece, renamed over its final name in FOLDER through its handle,
+//       closed. The floor of receiving a batch of small files.
 //
 // Each prints one JSON line: the bytes it moved and the seconds.
 #include <winsock2.h>
@@ -83,15 +90,15 @@ int Receive(unsigned short port, const char* outPath, DWORD timeoutMs)
     HANDLE out = INVALID_HANDLE_VALUE;
     if (outPath != nullptr)
         out = CreateFileA(outPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    char buf[BUF_SIZE];
+    std::vector<char> buf(TRANSFER_PIECE_SIZE);
     unsigned long long total = 0;
     Clock::time_point first;
     for (;;) {
-        const int got = recv(client, buf, BUF_SIZE, 0);
+        const int got = recv(client, buf.data(), static_cast<int>(buf.size()), 0);
         if (got <= 0) break;
         if (total == 0) first = Clock::now();
         DWORD written = 0;
-        if (out != INVALID_HANDLE_VALUE) WriteFile(out, buf, static_cast<DWORD>(got), &written, nullptr);
+        if (out != INVALID_HANDLE_VALUE) WriteFile(out, buf.data(), static_cast<DWORD>(got), &written, nullptr);
         total += static_cast<unsigned long long>(got);
     }
     const double seconds = total ? SecondsSince(first) : 0.0;
@@ -208,6 +215,51 @@ int Create(const std::string& folder, unsigned count, unsigned size)
     return 0;
 }
 
+std::wstring Wide(const std::string& text)
+{
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    return wide;
+}
+
+// Renames an open file to the full path `target`, replacing what is there.
+bool RenameOver(HANDLE file, const std::wstring& target)
+{
+    const std::wstring ntPath = L"\\??\\" + target;
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + ntPath.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(ntPath.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, ntPath.data(), rename->FileNameLength);
+    return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != FALSE;
+}
+
+int Store(const std::string& folder, unsigned count, unsigned size)
+{
+    const std::wstring target = Wide(folder) + L"\\";
+    const std::wstring batch = target + L"batch\\";
+    CreateDirectoryW(target.c_str(), nullptr);
+    std::vector<char> data(size, 'x');
+    const auto start = Clock::now();
+    CreateDirectoryW(batch.c_str(), nullptr);
+    for (unsigned i = 0; i < count; ++i) {
+        wchar_t name[32];
+        swprintf(name, 32, L"f%05u.bin", i);
+        const HANDLE file = CreateFileW((L"\\\\?\\" + batch + name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return 1;
+        DWORD written = 0;
+        if (size != 0) WriteFile(file, data.data(), size, &written, nullptr);
+        if (!RenameOver(file, target + name)) return 1;
+        CloseHandle(file);
+    }
+    RemoveDirectoryW(batch.c_str());
+    PrintResult(static_cast<unsigned long long>(count) * size, SecondsSince(start));
+    return 0;
+}
+
 std::vector<std::string> ReadLines(const char* path)
 {
     std::vector<std::string> lines;
@@ -264,6 +316,8 @@ int main(int argc, char** argv)
         result = SendCommand(argc, argv);
     } else if (argc >= 5 && std::strcmp(argv[1], "create") == 0) {
         result = Create(argv[2], static_cast<unsigned>(std::atoi(argv[3])), static_cast<unsigned>(std::atoi(argv[4])));
+    } else if (argc >= 5 && std::strcmp(argv[1], "store") == 0) {
+        result = Store(argv[2], static_cast<unsigned>(std::atoi(argv[3])), static_cast<unsigned>(std::atoi(argv[4])));
     } else {
         std::fprintf(stderr, "usage: see the comment at the top of rawsock.cpp\n");
     }

@@ -16,9 +16,11 @@ same 8192-byte chunks (rawsock.exe), medians of --repeat runs:
            the source's, first data byte to the receiver's close; the
            program's as a ratio to the bare loop to the file.
   many     10,000 files of 4 KiB from a bare source: the program's
-           receiving side against a bare create-and-write loop of as many
-           files in one folder (the floor of storing them), and the time
-           from the batch's header to the request window listing them; then
+           receiving side against a bare loop that stores as many files with
+           the program's own calls (create each new in a folder of the batch,
+           write it, rename it over its final name: the floor of receiving
+           them) and against a bare create-and-write loop in one folder, and
+           the time from the batch's header to the request window listing them; then
            the same files sent by the program (their folder dropped on its
            window) into a bare sink, against a bare loop that opens, reads,
            sends and closes each file in turn.
@@ -431,15 +433,16 @@ def bench_many(net, folder, exes, repeat):
     # The receiving side only: the sending side would need the names picked
     # in Wine's Open dialog, which took over a minute for a thousand of them
     # in a folder of 10,000 files.
-    floors = []
+    floors, stores = [], []
     program_receives = {exe: [] for exe in exes}
     to_request = {exe: [] for exe in exes}
     for _ in range(repeat):
-        floor_dir = os.path.join(receiver_host.dir, "floor-%d" % time.monotonic_ns())
-        result = receiver_host.run(["wine", RAWSOCK, "create", receiver_host.winpath(floor_dir), str(MANY_FILES),
-                                    str(MANY_SIZE)], timeout=RUN_TIMEOUT)
-        floors.append(json.loads(result.stdout.decode().strip().splitlines()[-1])["seconds"])
-        shutil.rmtree(floor_dir, ignore_errors=True)
+        for mode, runs in (("create", floors), ("store", stores)):
+            floor_dir = os.path.join(receiver_host.dir, "floor-%d" % time.monotonic_ns())
+            result = receiver_host.run(["wine", RAWSOCK, mode, receiver_host.winpath(floor_dir), str(MANY_FILES),
+                                        str(MANY_SIZE)], timeout=RUN_TIMEOUT)
+            runs.append(json.loads(result.stdout.decode().strip().splitlines()[-1])["seconds"])
+            shutil.rmtree(floor_dir, ignore_errors=True)
         for exe in exes:
             seconds, request_s, _ = program_receive(sender_host, receiver_host, folder, exe, list_file=list_file,
                                                     file_count=MANY_FILES)
@@ -447,9 +450,11 @@ def bench_many(net, folder, exes, repeat):
             to_request[exe].append(request_s)
     total = MANY_FILES * MANY_SIZE
     print("\n%d files of %d bytes, received" % (MANY_FILES, MANY_SIZE))
-    line("floor: bare create-and-write loop", median(floors), total, floors)
+    line("bare create-and-write loop", median(floors), total, floors)
+    line("floor: bare loop storing them as the program does", median(stores), total, stores)
     for exe in exes:
-        program_line(exe, program_receives[exe], total, floors, "ratio to the floor")
+        program_line(exe, program_receives[exe], total, stores, "ratio to the floor")
+        print("  %-52s %8.3f" % ("  ratio to the create-and-write loop", median(floors) / median(program_receives[exe])))
         line("header to the request window listing them", median(to_request[exe]), None, to_request[exe])
     bench_many_sent(net, folder, many, list_file, exes, repeat)
 

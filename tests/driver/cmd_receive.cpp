@@ -1,7 +1,9 @@
 // Commands for the receiving tests: the entries of a list box as the program
-// holds them. Wine hands LB_GETTEXT sent with SendMessageA from another
+// holds them (Wine hands LB_GETTEXT sent with SendMessageA from another
 // process back as UTF-16, so the entries are read as UTF-16 and converted to
-// the ANSI code page here.
+// the ANSI code page here), and a button pressed or a window found with the
+// moment it happened, on the clock that Python's time.time() reads, so that a
+// test can time what a peer on another host saw against it.
 #include <windows.h>
 
 #include <cstdio>
@@ -36,6 +38,48 @@ int ListBoxTexts(const std::vector<std::string>& a)
     return EXIT_OK;
 }
 
+// The wall clock in seconds since 1970, as precise as the system has it.
+double UnixTimeNow()
+{
+    FILETIME now;
+    GetSystemTimePreciseAsFileTime(&now);
+    const unsigned long long ticks = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    constexpr unsigned long long EPOCH_DIFFERENCE = 116444736000000000ull;  // 1601 to 1970 in 100 ns
+    return static_cast<double>(ticks - EPOCH_DIFFERENCE) / 1e7;
+}
+
+// command-at HWND ID: clicks button ID of a window (posted, as "command"
+// does) and prints the time just before it.
+int CommandAt(const std::vector<std::string>& a)
+{
+    if (a.size() < 2) return EXIT_USAGE;
+    const HWND window = ParseHwnd(a[0]);
+    const int id = static_cast<int>(ParseNumber(a[1]));
+    const double at = UnixTimeNow();
+    if (!PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id))))
+        return EXIT_NOT_FOUND;
+    std::printf("%.6f\n", at);
+    return EXIT_OK;
+}
+
+// wait-window-at CLASS TIMEOUT_MS TITLE_HEX: waits for the window as
+// wait-window does; prints {"hwnd":..,"at":..} with the time it was first seen.
+int WaitWindowAt(const std::vector<std::string>& a)
+{
+    if (a.size() < 3) return EXIT_USAGE;
+    const std::string title = FromHex(a[2]);
+    const HWND found = WaitFor(static_cast<DWORD>(ParseNumber(a[1])), [&]() -> HWND {
+        for (HWND w : TopLevelWindows(a[0]))
+            if (WindowText(w) == title) return w;
+        return nullptr;
+    });
+    if (found == nullptr) return EXIT_NOT_FOUND;
+    std::printf("{\"hwnd\":%lld,\"at\":%.6f}\n", static_cast<long long>(reinterpret_cast<INT_PTR>(found)), UnixTimeNow());
+    return EXIT_OK;
+}
+
 static RegisterCommand r1("listbox-texts", "HWND ID", ListBoxTexts);
+static RegisterCommand r2("command-at", "HWND ID", CommandAt);
+static RegisterCommand r3("wait-window-at", "CLASS TIMEOUT_MS TITLE_HEX", WaitWindowAt);
 
 }  // namespace

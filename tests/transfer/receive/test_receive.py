@@ -20,7 +20,7 @@ import ftharness as h
 
 PORT = 8888
 REQUEST_TITLE = "来自 127.0.0.1 的文件传输请求"
-ID_YES, ID_NO, ID_OFFER_LIST = 1, 2, 1001
+ID_YES, ID_NO, ID_OFFER_LIST, ID_OFFER_MARKS = 1, 2, 1001, 1002
 WM_CLOSE = 0x0010
 # Rows below a window's top edge: inside its caption bar, and the middle of
 # its close box counted from the right edge.
@@ -31,20 +31,21 @@ CLOSE_BOX_FROM_RIGHT = 14
 RECEIVE_TIMEOUT_S = 30
 
 WS_CHILD, WS_VISIBLE, WS_BORDER, WS_VSCROLL = 0x40000000, 0x10000000, 0x00800000, 0x00200000
-LBS_OWNERDRAWFIXED, LBS_HASSTRINGS = 0x0010, 0x0040
+LBS_OWNERDRAWVARIABLE, LBS_HASSTRINGS, LBS_NOINTEGRALHEIGHT = 0x0020, 0x0040, 0x0100
 WS_EX_DLGMODALFRAME = 0x00000001
 CHILD = WS_CHILD | WS_VISIBLE
 
 # class, text, (x, y, w, h), style, id
 EXPECTED_CHILDREN = [
     ("Static", "发送方: ", (10, 10, 100, 20), CHILD, 0),
-    ("Static", "127.0.0.1", (110, 10, 200, 20), CHILD, 0),
+    ("Static", "127.0.0.1", (110, 10, 330, 20), CHILD, 0),
     ("Static", "文件列表:", (10, 40, 100, 20), CHILD, 0),
-    ("Static", "共 4 个文件，1.18 MB", (110, 40, 260, 20), CHILD, 0),
-    ("ListBox", "", (10, 60, 360, 150), CHILD | WS_BORDER | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS,
-     ID_OFFER_LIST),
-    ("Button", "是", (80, 230, 80, 30), CHILD, ID_YES),
-    ("Button", "否", (220, 230, 80, 30), CHILD, ID_NO),
+    ("Static", "共 4 个文件，1.18 MB", (110, 40, 330, 20), CHILD, 0),
+    ("ListBox", "", (10, 62, 430, 190),
+     CHILD | WS_BORDER | WS_VSCROLL | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT, ID_OFFER_LIST),
+    ("Static", "1 个名称无法在本机保存，接收会在第一个处停止。", (10, 258, 430, 36), CHILD, ID_OFFER_MARKS),
+    ("Button", "是", (130, 300, 80, 30), CHILD, ID_YES),
+    ("Button", "否", (250, 300, 80, 30), CHILD, ID_NO),
 ]
 
 COMPLETE = ("提示", "文件传输完成！")
@@ -57,8 +58,29 @@ def incomplete(files, arrived, cause, kept=True):
     return ("错误", text + ("\r\n" + EXISTING_KEPT if kept else ""))
 
 
-def broken_at(n):
-    return "接收第 %d 个文件时连接中断。" % n
+def stopped(by, files, arrived, name):
+    """The receiving side's notice for a batch that one of the users stopped."""
+    first = ("你在第 %d 个文件（%s）处停止了接收。" if by == "receiver" else
+             "发送方在第 %d 个文件（%s）处停止了这批文件。") % (arrived + 1, name)
+    return ("提示", first + "\r\n本批 %d 个文件中有 %d 个完整收到。\r\n" % (files, arrived) + EXISTING_KEPT)
+
+
+def broken_at(n, name):
+    return "接收第 %d 个文件（%s）时连接中断。" % (n, name)
+
+
+def unstorable(n, name, why):
+    return "第 %d 个文件的名称“%s”无法在本机保存：%s。" % (n, name, why)
+
+
+NO_NAME = "没有文件名"
+DEVICE = "这是系统保留的设备名"
+TRAILING = "名称以点或空格结尾"
+FORBIDDEN = '名称含有 \\ / : * ? " < > | 或控制字符'
+
+# The receiver's reply (transfer/batch_reply.h): kinds and causes.
+REFUSED, STORED, STOPPED = 1, 2, 3
+CANCELLED, CLOSING, WRITE_FAILED, NAME_UNSTORABLE, STREAM_ENDED, SILENT = 1, 2, 3, 4, 5, 6
 
 
 def wait_until(probe, timeout_s):
@@ -133,6 +155,26 @@ class Peer:
                 return "reset"
         return None
 
+    def reply(self, timeout_s=15):
+        """The receiver's reply as (kind, cause, file index, files stored),
+        or None when the connection ended without one."""
+        data = b""
+        end = time.time() + timeout_s
+        while len(data) < 16 and time.time() < end:
+            self.sock.settimeout(max(0.1, end - time.time()))
+            try:
+                chunk = self.sock.recv(16 - len(data))
+            except (socket.timeout, OSError):
+                return None
+            if not chunk:
+                return None
+            data += chunk
+        if len(data) < 16:
+            return None
+        tag, version, kind, cause, zero, index, stored = struct.unpack(">4sBBBBII", data)
+        assert (tag, version, zero) == (b"FTRP", 1, 0), data
+        return kind, cause, index, stored
+
     def close(self):
         self.sock.close()
 
@@ -187,6 +229,9 @@ def process_rss_kb(exe_name):
             continue
     return None
 
+
+# The incoming batch's window.
+ID_INCOMING_FILE, ID_INCOMING_PROGRESS, ID_INCOMING_BYTES, ID_INCOMING_SPEED, ID_CANCEL = 1101, 1102, 1103, 1104, 2
 
 # ---------------------------------------------------------------------- tests
 
@@ -258,19 +303,20 @@ class ReceiveTest(unittest.TestCase):
                     out[name] = f.read()
         return out
 
-    def accept_batch(self, data, names=None, expected=COMPLETE, trailing=False):
+    def accept_batch(self, data, names=None, expected=COMPLETE, reply=None):
         """Sends a whole batch, accepts it, waits for the box that ends it.
-        Returns the peer, closed by the receiver: in order when the batch
-        arrived whole, with a reset otherwise (or when `trailing` bytes after
-        the batch were left unread)."""
+        Returns the peer, which has read the receiver's reply (by default
+        Stored, with every file) and seen its connection end."""
         p = self.peer(data)
         request = self.request()
         self.assertIsNotNone(request, "no request window")
         if names is not None:
             self.assertEqual(self.offered_names(request), names)
+        count = len(self.offered_names(request))
         self.answer(request, ID_YES)
         self.expect_completion_box(expected=expected)
-        self.assertEqual(p.how_closed(), "closed" if expected[0] == "提示" and not trailing else "reset")
+        self.assertEqual(p.reply(), reply or (STORED, 0, 0, count))
+        self.assertIsNotNone(p.how_closed(), "connection left open")
         return p
 
     def put_received(self, files):
@@ -281,6 +327,13 @@ class ReceiveTest(unittest.TestCase):
         for name, data in files.items():
             with open(os.path.join(os.fsencode(folder), name), "wb") as f:
                 f.write(data)
+
+    def screenshot(self, name):
+        """The receiver's whole display as a PNG beside the run's files; its path."""
+        shot = os.path.join(os.environ.get("FT_TESTENV_DIR", tempfile.gettempdir()), name)
+        subprocess.run(["import", "-window", "root", shot], env=dict(os.environ, DISPLAY=self.host.env["DISPLAY"]),
+                       check=True, timeout=60)
+        return shot
 
     def assert_nothing_outside_received(self):
         self.assertEqual(os.listdir(self.outer), ["app"])
@@ -307,7 +360,8 @@ class ReceiveTest(unittest.TestCase):
         self.assertTrue(self.app.info()["enabled"])
 
     def test_negative_count_shows_an_empty_request_that_can_be_accepted(self):
-        self.accept_batch(struct.pack(">i", -1) + b"bytes after the count are never read", [], trailing=True)
+        # The bytes after the count are no part of the batch: read and dropped after the reply.
+        self.accept_batch(struct.pack(">i", -1) + b"bytes after the count are never stored", [])
         self.assertEqual(self.received(), {})
 
     def test_header_in_small_pieces_is_read_whole(self):
@@ -324,7 +378,7 @@ class ReceiveTest(unittest.TestCase):
 
     # --- the request window
 
-    def test_request_window_shows_sender_and_names_as_announced(self):
+    def test_request_window_shows_sender_and_the_names_files_are_stored_as(self):
         names = [b"a/b/c.txt", h.gbk("报告.doc"), b"..\\x.txt", b""]
         self.peer(header([(n, s) for n, s in zip(names, (0, 1234567, 0, 0))]))
         request = self.request()
@@ -336,7 +390,7 @@ class ReceiveTest(unittest.TestCase):
         self.assertEqual(info["owner"], self.app.hwnd)
         self.assertEqual(info["style"] & 0x10CF0000, 0x10C80000, "visible, caption, system menu; no min/max box, no sizing")
         self.assertTrue(info["exstyle"] & WS_EX_DLGMODALFRAME)
-        self.assertEqual(info["rect"][2:], [400, 300])
+        self.assertEqual(info["rect"][2:], [460, 370])
         self.assertFalse(self.app.info()["enabled"], "the main window is disabled while the request is open")
 
         children = self.host.driver_json("controls", request)
@@ -350,26 +404,44 @@ class ReceiveTest(unittest.TestCase):
                 self.assertEqual(got["font"], 0)
                 self.assertEqual(got["rect"][:3], list(rect[:3]))
                 if cls == "ListBox":
-                    # Rounded down to whole lines; the scroll bar shows only when
-                    # needed. Its entries hold the names alone; the window draws
-                    # each size beside its name.
-                    self.assertLessEqual(got["rect"][3], rect[3])
-                    self.assertGreater(got["rect"][3], rect[3] - 20)
+                    # The scroll bar shows only when needed. Its entries hold
+                    # the names as stored; the window draws each size, each
+                    # mark and each name as sent beside it.
+                    self.assertEqual(got["rect"][3], rect[3])
                     self.assertEqual(got["style"] | WS_VSCROLL, style)
                 else:
                     self.assertEqual(got["rect"][3], rect[3])
                     self.assertEqual(got["style"], style)
 
-        self.assertEqual(self.offered_names(request), names)
+        self.assertEqual(self.offered_names(request), [b"c.txt", h.gbk("报告.doc"), b"x.txt", b""])
         self.answer(request, ID_NO)
         self.assertTrue(self.app.info()["enabled"])
 
-    def test_refusing_resets_the_connection_and_writes_nothing(self):
-        # Only a header, nothing pending: still a reset, so the sender learns
-        # of the refusal at once.
+    def test_request_window_shows_what_will_happen_to_each_file(self):
+        # As a user must see them: a name whose real extension hides behind
+        # blanks, a path that is stored under its last part, a name that
+        # replaces a file in Received, one that cannot be stored, a long one.
+        self.put_received({"报告.docx".encode(): b"an older report"})
+        exe = "发票.pdf" + " " * 60 + ".exe"
+        long_name = "这是一个名字非常非常长的文件它的中间部分会被省略号代替但是结尾的扩展名必须一直显示出来.tar.gz"
+        names = [exe, "..\\..\\Windows\\System32\\drivers\\etc\\hosts", "报告.docx", "CON", long_name, "a.txt"]
+        self.peer(header([(h.gbk(n), 1000 * (i + 1)) for i, n in enumerate(names)]))
+        request = self.request()
+        self.assertEqual(self.offered_names(request), [h.gbk(n) for n in (exe, "hosts", "报告.docx", "CON", long_name, "a.txt")])
+        marks = next(c for c in self.host.driver_json("controls", request) if c["id"] == ID_OFFER_MARKS)
+        self.assertEqual(h.text_of(marks["text"]),
+                         "1 个文件将替换 Received 中的同名文件。\r\n1 个名称无法在本机保存，接收会在第一个处停止。")
+        time.sleep(0.5)  # drawn
+        print("\nthe request window: %s" % self.screenshot("request_window.png"))
+        self.answer(request, ID_NO)
+
+    def test_refusing_replies_and_writes_nothing(self):
+        # Only a header, nothing pending: the reply says so, then the
+        # connection ends in order.
         p = self.peer(header([(b"a.txt", 5)]))
         self.answer(self.request(), ID_NO)
-        self.assertEqual(p.how_closed(), "reset")
+        self.assertEqual(p.reply(), (REFUSED, 0, 0, 0))
+        self.assertEqual(p.how_closed(), "closed")
         self.expect_no_box()
         self.assertIsNone(self.received(), "no Received folder after a refusal")
 
@@ -394,15 +466,19 @@ class ReceiveTest(unittest.TestCase):
                 else:
                     self.host.press(how, rect)
                 self.assertEqual(self.host.driver("wait-gone", request, 5000)[0], 0, "%s did not answer" % how)
-                self.assertEqual(p.how_closed(), "reset")
+                self.assertEqual(p.reply(), (REFUSED, 0, 0, 0))
                 self.expect_no_box()
                 self.assertEqual(self.received(), {b"a.txt": b"hello"})
 
-    def test_closing_the_main_window_while_a_request_is_open_ends_the_program(self):
-        p = self.peer(EXAMPLE_ONE)
+    def test_closing_the_main_window_while_requests_wait_refuses_them(self):
+        shown = self.peer(EXAMPLE_ONE)
         self.assertIsNotNone(self.request())
+        waiting = self.peer(stream([(b"b.txt", b"b")]))
+        time.sleep(1)
         self.assertEqual(self.app.close(), 0)
-        self.assertTrue(p.closed_by_receiver())
+        self.assertEqual(shown.reply(), (REFUSED, 0, 0, 0))
+        self.assertEqual(waiting.reply(), (STOPPED, CLOSING, 0, 0))
+        self.assertTrue(shown.closed_by_receiver())
         self.assertIsNone(self.received())
 
     # --- broken and hostile headers
@@ -472,15 +548,22 @@ class ReceiveTest(unittest.TestCase):
         self.assertEqual(self.received(), {b"c.txt": b"C", b"x.txt": b"X", b"y.ini": b"Y", b"z": b"Z"})
         self.assert_nothing_outside_received()
 
-    def test_unstorable_name_stops_the_batch_after_the_files_before_it(self):
-        unstorable = [b"..", b".", b"dir/", b"CON", b"nul.txt", b"COM1 .log", b"s.txt:stream", b"trail.",
-                      b"a?b", b"..\\AUX"]
-        for name in unstorable:
+    def test_unstorable_name_stops_the_batch_after_the_files_before_it_with_its_cause(self):
+        cases = [(b"..", "..", NO_NAME), (b".", ".", NO_NAME), (b"dir/", "dir/", NO_NAME), (b"CON", "CON", DEVICE),
+                 (b"nul.txt", "nul.txt", DEVICE), (b"COM1 .log", "COM1 .log", DEVICE),
+                 (b"s.txt:stream", "s.txt:stream", FORBIDDEN), (b"trail.", "trail.", TRAILING),
+                 (b"a?b", "a?b", FORBIDDEN), (b"..\\AUX", "AUX", DEVICE), (b"x" * 256, "x" * 256, "名称超过本机文件系统允许的长度")]
+        for name, shown, why in cases:
             with self.subTest(name=name):
                 files = [(b"before.txt", name), (name, b"must not be written"), (b"after.txt", b"never")]
-                self.accept_batch(stream(files), expected=incomplete(3, 1, "第 2 个文件的名称无法在本机保存。", kept=False))
+                self.accept_batch(stream(files), expected=incomplete(3, 1, unstorable(2, shown, why), kept=False),
+                                  reply=(STOPPED, NAME_UNSTORABLE, 1, 1))
                 self.assertEqual(self.received(), {b"before.txt": name})
                 self.assert_nothing_outside_received()
+        # Bytes that are no text in the header's encoding.
+        files = [(b"before.txt", b"b"), (b"\xff\xfe.txt", b"must not be written")]
+        self.accept_batch(stream(files), expected=incomplete(
+            2, 1, "第 2 个文件的名称不是有效的文字编码，无法在本机保存。", kept=False), reply=(STOPPED, NAME_UNSTORABLE, 1, 1))
 
     def test_repeated_names_in_one_batch_are_all_kept_under_numbered_names(self):
         report = "报告"
@@ -499,9 +582,9 @@ class ReceiveTest(unittest.TestCase):
 
     # --- batches that stop early
 
-    def test_break_in_the_first_file_leaves_the_older_files_untouched(self):
+    def test_sender_stopping_in_the_first_file_leaves_the_older_files_untouched(self):
         # As a user met it: a.txt and b.txt from earlier batches; the sender
-        # offers new ones and its connection ends 300,000 bytes into a.txt.
+        # offers new ones and its stream ends 300,000 bytes into a.txt.
         older = {b"a.txt": b"A" * 5000, b"b.txt": b"B" * 5000}
         self.put_received(older)
         p = self.peer(header([(b"a.txt", 1000000), (b"b.txt", 5000)]))
@@ -512,14 +595,21 @@ class ReceiveTest(unittest.TestCase):
         self.assertEqual(len(partial), 1)
         self.assertTrue(partial[0].decode().startswith("~接收中 "), partial)
         self.assertEqual(self.received()[b"a.txt"], older[b"a.txt"])
-        p.close()
+        # The batch's own window shows how far it got; the main window's
+        # display (an outgoing batch's) does not move.
+        incoming = int(self.host.driver("wait-window", "FileTransferIncomingBatch", 10000)[1])
+        wait_until(lambda: self.host.driver_json("progress", incoming, ID_INCOMING_PROGRESS)["pos"] ==
+                   300000 * 1000 // 1005000, 10)
+        file_label = next(c for c in self.host.driver_json("controls", incoming) if c["id"] == ID_INCOMING_FILE)
+        self.assertEqual(h.text_of(file_label["text"]), "第 1 / 2 个文件：a.txt")
+        self.assertEqual(self.app.driver_json("progress", self.app.hwnd, h.ID_PROGRESS)["pos"], 0)
+        print("\nthe incoming batch's window: %s" % self.screenshot("incoming_window.png"))
+        p.sock.shutdown(socket.SHUT_WR)
 
         box = self.app.msgbox(15000)
-        self.assertEqual((box["title_text"], box["body_text"]), incomplete(2, 0, broken_at(1)))
-        # The display shows how far the batch got and is idle again.
-        self.assertEqual(self.app.driver_json("progress", self.app.hwnd, h.ID_PROGRESS)["pos"], 300000 * 1000 // 1005000)
-        speed = [c for c in self.app.controls() if c["class"] == "Static" and h.text_of(c["text"]).startswith("速度")]
-        self.assertEqual(h.text_of(speed[0]["text"]), "速度: 0.0 MB/s")
+        self.assertEqual((box["title_text"], box["body_text"]), stopped("sender", 2, 0, "a.txt"))
+        self.assertEqual(p.reply(), (STOPPED, STREAM_ENDED, 0, 0))
+        self.assertEqual(self.host.driver("wait-gone", incoming, 5000)[0], 0, "the batch's window stays")
         self.app.close_msgbox(box)
         self.assertEqual(self.received(), older)
         self.assert_nothing_outside_received()
@@ -531,7 +621,7 @@ class ReceiveTest(unittest.TestCase):
         wait_until(lambda: self.received()[b"a.txt"] == b"new a", 10)
         p.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         p.close()
-        self.expect_completion_box(expected=incomplete(2, 1, broken_at(2)))
+        self.expect_completion_box(expected=incomplete(2, 1, broken_at(2, "b.txt")))
         self.assertEqual(self.received(), {b"a.txt": b"new a", b"b.txt": b"old b"})
 
     def test_closing_or_killing_the_program_during_a_batch_leaves_no_temporary(self):
@@ -582,9 +672,29 @@ class ReceiveTest(unittest.TestCase):
             p.send(b"".join(d for _, d in files))
         except OSError:
             pass  # the receiver gave up on the batch
-        self.expect_completion_box(expected=incomplete(3, 1, "第 2 个文件无法写入（磁盘已满或没有写入权限）。"))
-        self.assertEqual(p.how_closed(), "reset")
+        self.expect_completion_box(expected=incomplete(3, 1, "第 2 个文件（huge.bin）无法写入（磁盘已满或没有写入权限）。"))
+        self.assertEqual(p.reply(), (STOPPED, WRITE_FAILED, 1, 1))
         self.assertEqual(self.received(), {b"fits.txt": b"small", b"huge.bin": b"the older huge.bin"})
+
+    def test_received_turning_read_only_stops_the_batch_and_the_sender_reads_why(self):
+        # Received takes no new name after two of three files have arrived
+        # (immutable: even root cannot add to it, as a read-only folder).
+        received = os.path.join(self.cwd, "Received")
+        os.mkdir(received)
+        self.addCleanup(subprocess.run, ["chattr", "-i", received])
+        files = [(b"one.txt", b"first"), (b"two.txt", b"second"), (b"three.bin", b"\x03" * 300000)]
+        p = self.peer(header([(n, len(d)) for n, d in files]))
+        self.answer(self.request(), ID_YES)
+        p.send(files[0][1] + files[1][1])
+        wait_until(lambda: {b"one.txt", b"two.txt"} <= set(self.received()), 10)
+        subprocess.run(["chattr", "+i", received], check=True)
+        p.send(files[2][1])
+        self.expect_completion_box(expected=incomplete(3, 2, "第 3 个文件（three.bin）无法写入（磁盘已满或没有写入权限）。"))
+        self.assertEqual(p.reply(), (STOPPED, WRITE_FAILED, 2, 2))
+        self.assertEqual(p.how_closed(), "closed")
+        # The two files stay; of the third nothing is left but the batch's
+        # empty folder, which the read-only folder keeps until the next batch.
+        self.assertEqual({n: c for n, c in self.received().items() if c != {}}, {b"one.txt": b"first", b"two.txt": b"second"})
 
     # --- one batch at a time
 
@@ -619,9 +729,9 @@ class ReceiveTest(unittest.TestCase):
         self.put_received({b"slow.bin": b"older"})
         stalled = self.peer(header([(b"slow.bin", 100), (b"later.txt", 5)]) + b"0123456789")
         self.answer(self.request(), ID_YES)
-        self.assertEqual(stalled.how_closed(RECEIVE_TIMEOUT_S + 30), "reset", "data stall not cut off")
+        self.assertEqual(stalled.reply(RECEIVE_TIMEOUT_S + 30), (STOPPED, SILENT, 0, 0), "data stall not cut off")
         self.expect_completion_box(
-            expected=incomplete(2, 0, "接收第 1 个文件时，发送方超过 %d 秒没有发来数据。" % RECEIVE_TIMEOUT_S))
+            expected=incomplete(2, 0, "接收第 1 个文件（slow.bin）时，发送方超过 %d 秒没有发来数据。" % RECEIVE_TIMEOUT_S))
         self.assertEqual(self.received(), {b"slow.bin": b"older"})
 
         self.accept_batch(EXAMPLE_TWO, [b"a", b"b"])
