@@ -120,6 +120,30 @@ int ListAdd(const std::vector<std::string>& a)
     return EXIT_OK;
 }
 
+// wait-list-count HWND ID COUNT [TIMEOUT_MS]: waits until a list box holds
+// COUNT entries; prints the milliseconds from the command's start.
+int WaitListCount(const std::vector<std::string>& a)
+{
+    if (a.size() < 3) return EXIT_USAGE;
+    const HWND list = GetDlgItem(ParseHwnd(a[0]), static_cast<int>(ParseNumber(a[1])));
+    if (list == nullptr) return EXIT_NOT_FOUND;
+    const LRESULT expected = static_cast<LRESULT>(ParseNumber(a[2]));
+    const DWORD timeout = a.size() > 3 ? static_cast<DWORD>(ParseNumber(a[3])) : FILL_WAIT_MS;
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    for (;;) {
+        const LRESULT count = ListCount(list);
+        QueryPerformanceCounter(&now);
+        const double ms = 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+        if (count == expected || ms > timeout) {
+            std::printf("{\"count\":%lld,\"ms\":%.1f}\n", static_cast<long long>(count), ms);
+            return count == expected ? EXIT_OK : EXIT_NOT_FOUND;
+        }
+        Sleep(FINE_POLL_MS);
+    }
+}
+
 // client-point HWND X Y: the screen point of a point in a window's client area.
 int ClientPoint(const std::vector<std::string>& a)
 {
@@ -136,5 +160,6 @@ static RegisterCommand r1("open-dialog-list", "FOLDER_HEX NAMES_FILE COUNT", Ope
 static RegisterCommand r2("item-point", "HWND ID IDX", ItemPoint);
 static RegisterCommand r3("client-point", "HWND X Y", ClientPoint);
 static RegisterCommand r4("list-add", "HWND ID FOLDER_HEX NAMES_FILE", ListAdd);
+static RegisterCommand r5("wait-list-count", "HWND ID COUNT [TIMEOUT_MS]", WaitListCount);
 
 }  // namespace
