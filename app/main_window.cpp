@@ -8,6 +8,7 @@
 #include "app/child_control.h"
 #include "app/dropped_files.h"
 #include "app/file_list.h"
+#include "app/ipv4_address.h"
 #include "app/open_file_result.h"
 #include "app/own_address.h"
 #include "app/progress.h"
@@ -43,37 +44,54 @@ WNDPROC g_listBoxProc = nullptr;
 
 // The HTTP address label follows the computer's address: checked this often
 // (as often as the beacons go), so that a phone is shown the address it can
-// reach soon after a network comes up, changes or goes. The check runs on a
-// pool thread: reading the system's address tables can take tens of
-// milliseconds, which the window thread must not spend.
+// reach soon after a network comes up, changes or goes. The check runs in the
+// timer queue's own thread: reading the system's address tables can take tens
+// of milliseconds, which the window thread should not spend. Should the timer
+// not be had, a window timer checks on the window thread instead.
 constexpr DWORD OWN_ADDRESS_CHECK_MS = 5000;
+constexpr UINT_PTR OWN_ADDRESS_WINDOW_TIMER = 1;
 
 HWND s_hHttpAddressLabel = nullptr;
 HANDLE s_hOwnAddressTimer = nullptr;
 
-std::string HttpAddressText()
+std::string HttpAddressText(const std::string& address)
 {
     char text[HTTP_LABEL_SIZE];
-    std::snprintf(text, sizeof text, TXT_HTTP_ADDRESS_FORMAT, GetOwnAddress().c_str(), HTTP_PORT);
+    std::snprintf(text, sizeof text, TXT_HTTP_ADDRESS_FORMAT, address.c_str(), HTTP_PORT);
     return text;
 }
 
-// Pool thread: hands the label's current text to the window thread as a
-// heap copy, which the handler frees.
-VOID CALLBACK CheckOwnAddress(PVOID, BOOLEAN)
+// The own address as a number for a message (GetOwnAddress gives a dotted
+// address, the loopback one without a network).
+LPARAM OwnAddressNumber()
 {
-    char* text = _strdup(HttpAddressText().c_str());
-    if (text != nullptr && !PostMessageA(g_hMainWnd, WM_HTTP_ADDRESS, 0, reinterpret_cast<LPARAM>(text))) free(text);
+    constexpr uint32_t LOOPBACK = 0x7F000001;
+    return static_cast<LPARAM>(ParseDottedIPv4(GetOwnAddress()).value_or(LOOPBACK));
 }
 
-// Sets the label anew only when the address has changed: no repaint otherwise.
-void OnHttpAddress(LPARAM lParam)
+// Timer queue thread: tells the window thread the current own address.
+VOID CALLBACK CheckOwnAddress(PVOID, BOOLEAN) { PostMessageA(g_hMainWnd, WM_HTTP_ADDRESS, 0, OwnAddressNumber()); }
+
+// Window thread: sets the label anew only when the address has changed, so
+// it is not repainted every few seconds.
+void OnHttpAddress(LPARAM address)
 {
-    char* text = reinterpret_cast<char*>(lParam);
+    const std::string text = HttpAddressText(FormatDottedIPv4(static_cast<uint32_t>(address)));
     char shown[HTTP_LABEL_SIZE] = {};
     GetWindowTextA(s_hHttpAddressLabel, shown, sizeof shown);
-    if (std::strcmp(text, shown) != 0) SetWindowTextA(s_hHttpAddressLabel, text);
-    free(text);
+    if (text != shown) SetWindowTextA(s_hHttpAddressLabel, text.c_str());
+}
+
+// Window thread, at creation: the check every few seconds.
+void StartOwnAddressChecks(HWND window)
+{
+    // The timer's own thread: the check is short and comes every few
+    // seconds, so it needs no pool thread that comes and goes.
+    if (CreateTimerQueueTimer(&s_hOwnAddressTimer, nullptr, CheckOwnAddress, nullptr, OWN_ADDRESS_CHECK_MS,
+                              OWN_ADDRESS_CHECK_MS, WT_EXECUTEINTIMERTHREAD))
+        return;
+    s_hOwnAddressTimer = nullptr;
+    SetTimer(window, OWN_ADDRESS_WINDOW_TIMER, OWN_ADDRESS_CHECK_MS, nullptr);
 }
 
 void SetWindowIcon(HWND window)
@@ -162,7 +180,7 @@ void OnCommand(HWND window, int commandId)
 
 void InitControls(HWND window)
 {
-    const std::string httpAddress = HttpAddressText();
+    const std::string httpAddress = HttpAddressText(GetOwnAddress());
     const MainControl controls[] = {
         {{"STATIC", TXT_LABEL_FILES, 10, 10, 40, 20, 0, 0}, nullptr},
         {{"LISTBOX", nullptr, 10, 30, 300, 120, WS_BORDER | WS_VSCROLL | LBS_MULTIPLESEL, ID_LIST_FILES}, &g_hListFiles},
@@ -213,11 +231,10 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         AddDeleteKeyToFileList();
         SetWindowIcon(window);
         DragAcceptFiles(window, TRUE);
-        // In the timer's own thread, made here: the check is short (tens of
-        // milliseconds) and comes every few seconds, so it needs no pool
-        // thread that comes and goes at its first run.
-        CreateTimerQueueTimer(&s_hOwnAddressTimer, nullptr, CheckOwnAddress, nullptr, OWN_ADDRESS_CHECK_MS,
-                              OWN_ADDRESS_CHECK_MS, WT_EXECUTEINTIMERTHREAD);
+        StartOwnAddressChecks(window);
+        return 0;
+    case WM_TIMER:
+        if (wParam == OWN_ADDRESS_WINDOW_TIMER) OnHttpAddress(OwnAddressNumber());
         return 0;
     case WM_COMMAND:
         OnCommand(window, LOWORD(wParam));
@@ -232,6 +249,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         // Waits for a check under way, so that none posts after this.
         if (s_hOwnAddressTimer != nullptr) DeleteTimerQueueTimer(nullptr, s_hOwnAddressTimer, INVALID_HANDLE_VALUE);
         s_hOwnAddressTimer = nullptr;
+        KillTimer(window, OWN_ADDRESS_WINDOW_TIMER);
         PostQuitMessage(0);
         return 0;
     case WM_HTTP_ADDRESS:
