@@ -10,6 +10,12 @@ bool IsTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x8
 
 }  // namespace
 
+std::wstring BareName(const std::wstring& path)
+{
+    const std::wstring::size_type separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
 std::string BareName(const std::string& path)
 {
     std::string::size_type start = 0;

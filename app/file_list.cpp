@@ -12,7 +12,7 @@ namespace {
 // it while the process exits.
 struct FileListCopy {
     std::mutex lock;
-    std::vector<std::string> entries;
+    std::vector<std::wstring> entries;
 };
 
 FileListCopy& Copy()
@@ -23,37 +23,37 @@ FileListCopy& Copy()
 
 }  // namespace
 
-size_t AddFilesToList(const std::vector<std::string>& paths)
+size_t AddFilesToList(const std::vector<std::wstring>& paths)
 {
     if (paths.empty()) return 0;
     // One repaint for the whole batch instead of one per entry.
-    SendMessageA(g_hListFiles, WM_SETREDRAW, FALSE, 0);
-    SendMessageA(g_hListFiles, LB_INITSTORAGE, paths.size(), 0);
-    std::vector<std::string> added;
-    for (const std::string& path : paths) {
-        const LRESULT index = SendMessageA(g_hListFiles, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    SendMessageW(g_hListFiles, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(g_hListFiles, LB_INITSTORAGE, paths.size(), 0);
+    std::vector<std::wstring> added;
+    for (const std::wstring& path : paths) {
+        const LRESULT index = SendMessageW(g_hListFiles, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
         if (index >= 0) added.push_back(path);  // the box took it (not LB_ERR or LB_ERRSPACE)
     }
     {
         std::lock_guard<std::mutex> guard(Copy().lock);
         Copy().entries.insert(Copy().entries.end(), added.begin(), added.end());
     }
-    SendMessageA(g_hListFiles, WM_SETREDRAW, TRUE, 0);
+    SendMessageW(g_hListFiles, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(g_hListFiles, nullptr, TRUE);
     return added.size();
 }
 
-void AddFileToList(const std::string& path) { AddFilesToList({path}); }
+void AddFileToList(const std::wstring& path) { AddFilesToList({path}); }
 
 size_t RemoveSelectedFiles()
 {
     const std::vector<int> selected = SelectedFileIndices();
     if (selected.empty()) return 0;
     std::lock_guard<std::mutex> guard(Copy().lock);
-    std::vector<std::string>& entries = Copy().entries;
+    std::vector<std::wstring>& entries = Copy().entries;
     // From the last one back, so that the indices still to go stay valid.
     for (auto index = selected.rbegin(); index != selected.rend(); ++index) {
-        SendMessageA(g_hListFiles, LB_DELETESTRING, static_cast<WPARAM>(*index), 0);
+        SendMessageW(g_hListFiles, LB_DELETESTRING, static_cast<WPARAM>(*index), 0);
         if (static_cast<size_t>(*index) < entries.size()) entries.erase(entries.begin() + *index);
     }
     return selected.size();
@@ -65,15 +65,15 @@ void ForgetFileList()
     Copy().entries.clear();
 }
 
-std::string FileListEntry(int index)
+std::wstring FileListEntry(int index)
 {
     std::lock_guard<std::mutex> guard(Copy().lock);
-    const std::vector<std::string>& entries = Copy().entries;
-    if (index < 0 || static_cast<size_t>(index) >= entries.size()) return std::string();
+    const std::vector<std::wstring>& entries = Copy().entries;
+    if (index < 0 || static_cast<size_t>(index) >= entries.size()) return std::wstring();
     return entries[static_cast<size_t>(index)];
 }
 
-std::vector<std::string> FileListEntries()
+std::vector<std::wstring> FileListEntries()
 {
     std::lock_guard<std::mutex> guard(Copy().lock);
     return Copy().entries;
@@ -90,9 +90,9 @@ std::vector<int> SelectedFileIndices()
     return indices;
 }
 
-std::vector<std::string> SelectedFilePaths()
+std::vector<std::wstring> SelectedFilePaths()
 {
-    std::vector<std::string> paths;
+    std::vector<std::wstring> paths;
     for (const int index : SelectedFileIndices()) paths.push_back(FileListEntry(index));
     return paths;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The file list: the main window's list box g_hListFiles, full paths in the
-// order added. The Send command and the SMB button read its selection, the
+// The file list: the main window's list box g_hListFiles, full paths (UTF-16,
+// any length) in the order added. The Send command and the SMB button read its selection, the
 // download server all of it from its own threads.
 //
 // The window thread alone changes the list, and with every change it also
@@ -13,8 +13,8 @@
 
 // Window thread: appends full paths in the order given (duplicates allowed),
 // and gives how many were added.
-size_t AddFilesToList(const std::vector<std::string>& paths);
-void AddFileToList(const std::string& path);
+size_t AddFilesToList(const std::vector<std::wstring>& paths);
+void AddFileToList(const std::wstring& path);
 
 // Window thread: removes the selected entries; gives how many went.
 size_t RemoveSelectedFiles();
@@ -23,13 +23,13 @@ size_t RemoveSelectedFiles();
 void ForgetFileList();
 
 // Any thread: the text of entry `index`, or empty when there is no such entry.
-std::string FileListEntry(int index);
+std::wstring FileListEntry(int index);
 
 // Any thread: every entry, in list order, as one consistent copy.
-std::vector<std::string> FileListEntries();
+std::vector<std::wstring> FileListEntries();
 
 // Window thread: indices of the selected entries, in ascending order.
 std::vector<int> SelectedFileIndices();
 
 // Window thread: the selected entries, in list order.
-std::vector<std::string> SelectedFilePaths();
+std::vector<std::wstring> SelectedFilePaths();

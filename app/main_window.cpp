@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/ansi_text.h"
 #include "app/child_control.h"
 #include "app/dropped_files.h"
 #include "app/file_list.h"
@@ -95,7 +96,9 @@ void ShowNotice(HWND window, const char* text)
 void AddPickedFiles(HWND window, const std::vector<std::string>& paths)
 {
     const PickedFiles picked = KeepListablePaths(paths);
-    AddFilesToList(picked.paths);
+    std::vector<std::wstring> widePaths;
+    for (const std::string& path : picked.paths) widePaths.push_back(AnsiToWide(path));
+    AddFilesToList(widePaths);
     if (picked.tooLong == 0) return;
     char text[MESSAGE_TEXT_SIZE];
     std::snprintf(text, sizeof text, TXT_PATHS_TOO_LONG_FORMAT, picked.tooLong,
@@ -119,13 +122,14 @@ LRESULT CALLBACK FileListProc(HWND list, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     }
     if (message == WM_NCDESTROY) ForgetFileList();
-    return CallWindowProcA(g_listBoxProc, list, message, wParam, lParam);
+    return CallWindowProcW(g_listBoxProc, list, message, wParam, lParam);
 }
 
 void AddDeleteKeyToFileList()
 {
+    // The W form keeps the list box a Unicode window.
     g_listBoxProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(g_hListFiles, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FileListProc)));
+        SetWindowLongPtrW(g_hListFiles, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FileListProc)));
 }
 
 std::string CurrentFolder()

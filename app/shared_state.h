@@ -12,13 +12,19 @@
 
 #include "app/constants.h"
 
-// Private window messages, all posted to g_hMainWnd.
+// Private window messages, all posted to g_hMainWnd. The one rule for their
+// parameters: wParam and lParam carry plain numbers (a batch's id, counts,
+// a packed result), never a pointer; what is larger the window thread reads
+// from the object the worker published. Ranges kept for each subsystem's own
+// messages: sending WM_USER + 120-129, receiving 130-139, discovery and
+// targets 140-149, download page 150-159.
 constexpr UINT WM_ACCEPT_REQUEST = WM_USER + 101;     // wParam: socket, lParam: _strdup'd sender address
 constexpr UINT WM_UPDATE_DEVICES = WM_USER + 102;     // device list changed
 constexpr UINT WM_TRANSFER_PROGRESS = WM_USER + 103;  // wParam: total bytes, lParam: bytes moved
 constexpr UINT WM_TRANSFER_DONE = WM_USER + 104;      // one batch has ended
 constexpr UINT WM_SEND_CONNECTED = WM_USER + 110;     // wParam: connected or not, lParam: total bytes of the batch
 constexpr UINT WM_HTTP_ADDRESS = WM_USER + 111;       // lParam: _strdup'd text for the HTTP address label
+constexpr UINT WM_PORT_TAKEN = WM_USER + 112;         // wParam: a fixed port that another program (or copy) holds
 
 // Command IDs of the main window's controls.
 constexpr int ID_BTN_SEND = 1;

@@ -43,8 +43,14 @@ function(ft_fuzzer name)
   target_link_libraries(${name} PRIVATE ft_core)
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
   file(MAKE_DIRECTORY ${corpus})
+  # Seeds: the files of <name>_seeds beside the test's sources, when there is
+  # such a folder; libFuzzer reads them and writes what it finds to the corpus.
+  set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/${name}_seeds)
+  if(NOT IS_DIRECTORY ${seeds})
+    set(seeds "")
+  endif()
   # A bounded run inside the test suite; longer campaigns run the binary by hand.
-  add_test(NAME ${name} COMMAND ${name} -runs=${FT_FUZZ_RUNS} -max_len=4096 ${corpus})
+  add_test(NAME ${name} COMMAND ${name} -runs=${FT_FUZZ_RUNS} -max_len=4096 ${corpus} ${seeds})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
 endfunction()
 set(FT_FUZZ_RUNS 300000 CACHE STRING "Inputs each fuzzer tries during the test suite")

@@ -34,6 +34,13 @@ Answer FixedAnswer(const char* text, bool headOnly)
     return answer;
 }
 
+std::vector<std::string> NarrowFileListEntries()
+{
+    std::vector<std::string> entries;
+    for (const std::wstring& entry : FileListEntries()) entries.push_back(AnsiFromWide(entry));
+    return entries;
+}
+
 // The list's entries as the page and the look-up see them; with each file's
 // size when `measure` (the page shows it).
 std::vector<ListedFile> ListedFiles(const std::vector<std::string>& entries, bool measure)
@@ -66,7 +73,7 @@ std::shared_ptr<const std::string> SharedPage(std::string page)
 
 Answer PageAnswer(bool headOnly)
 {
-    const std::vector<ListedFile> files = ListedFiles(FileListEntries(), true);
+    const std::vector<ListedFile> files = ListedFiles(NarrowFileListEntries(), true);
     const std::string body = BuildPageBody(Utf8FromAnsi(TXT_PAGE_HEADING), files);
     Answer answer;
     answer.head = SharedPage(BuildPageHeader(body.size()) + (headOnly ? std::string() : body));
@@ -123,7 +130,7 @@ Answer AnswerRequest(const std::string& head)
     const std::string path = ExtractRequestPath(request);
     if (IsPagePath(path)) return PageAnswer(headOnly);
 
-    const std::vector<std::string> entries = FileListEntries();
+    const std::vector<std::string> entries = NarrowFileListEntries();
     const int found = FindRequestedFile(ListedFiles(entries, false), RequestedName(path));
     if (found < 0) return FixedAnswer(HTTP_NOT_FOUND_ANSWER, headOnly);
     return FileAnswer(request, entries[static_cast<size_t>(found)], headOnly);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ansi_text.h"
 #include "app/file_list.h"
 #include "app/shared_state.h"
 #include "app/texts.h"
@@ -25,7 +26,8 @@ std::string ComputerName()
 
 void PublishSelectedFilesToShare(HWND window)
 {
-    const std::vector<std::string> files = SelectedFilePaths();
+    std::vector<std::string> files;
+    for (const std::wstring& path : SelectedFilePaths()) files.push_back(AnsiFromWide(path));
     if (files.empty()) {
         MessageBoxA(window, TXT_CHOOSE_FILES, TXT_NOTICE_TITLE, MB_OK);
         return;

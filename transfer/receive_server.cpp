@@ -296,6 +296,8 @@ void StartTCPServer()
     g_tcpThread.detach();
 }
 
+bool IncomingBatchRunning() { return false; }
+
 void OnAcceptRequest(WPARAM, LPARAM lParam)
 {
     char* ip = reinterpret_cast<char*>(lParam);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/ansi_text.h"
 #include "app/bare_name.h"
 #include "app/child_control.h"
 #include "app/file_list.h"
@@ -22,6 +23,7 @@
 #include "app/socket_util.h"
 #include "app/texts.h"
 #include "app/transfer_result.h"
+#include "discovery/target.h"
 #include "transfer/progress_pacing.h"
 #include "transfer/transfer_header.h"
 
@@ -316,12 +318,8 @@ void SendFiles()
         return;
     }
 
-    const LRESULT idx = SendMessageA(g_hComboTarget, CB_GETCURSEL, 0, 0);
-    if (idx == CB_ERR) {
-        ShowBox(TXT_CHOOSE_TARGET, TXT_NOTICE_TITLE);
-        return;
-    }
-    const std::string ip = ComboEntryText(g_hComboTarget, idx);
+    const std::optional<SendTarget> chosen = TakeSendTarget(g_hMainWnd);
+    if (!chosen) return;
 
     const std::vector<int> selIndices = SelectedFileIndices();
     if (selIndices.empty()) {
@@ -332,7 +330,7 @@ void SendFiles()
     auto batch = std::make_unique<OutgoingBatch>();
     uint64_t totalSize = 0;
     for (const int index : selIndices) {
-        batch->filePaths.push_back(FileListEntry(index));
+        batch->filePaths.push_back(AnsiFromWide(FileListEntry(index)));
         batch->fileSizes.push_back(MeasureFile(batch->filePaths.back()));
         totalSize += batch->fileSizes.back();
     }
@@ -345,7 +343,7 @@ void SendFiles()
     // An entry that is no plain address text (too long for one, or a form
     // that names another address than it seems to) fails as any other text
     // that names no reachable target does.
-    const std::optional<uint32_t> address = ParseDottedIPv4(ip);
+    const std::optional<uint32_t> address = chosen->address;
     if (!address) {
         ShowBox(TXT_CONNECT_FAILED, TXT_ERROR_TITLE_CN);
         closesocket(client);

@@ -25,3 +25,16 @@ TEST(BareName, PartAfterTheLastSeparator)
     };
     for (const auto& c : cases) EXPECT_EQ(BareName(c[0]), c[1]) << c[0];
 }
+
+TEST(BareName, WidePathsSplitAtEitherSeparator)
+{
+    const wchar_t* cases[][2] = {
+        {L"C:\\data\\\u62a5\u544a.docx", L"\u62a5\u544a.docx"},
+        {L"C:/data/a.txt", L"a.txt"},
+        {L"\\\\?\\C:\\x\\\ubcf4\uace0\uc11c.txt", L"\ubcf4\uace0\uc11c.txt"},
+        {L"plain.txt", L"plain.txt"},
+        {L"C:\\data\\", L""},
+        {L"", L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BareName(std::wstring(c[0])), c[1]);
+}

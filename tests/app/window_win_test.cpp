@@ -36,27 +36,27 @@ TEST_F(MainWindow, CreationKeepsTheFiveHandles)
     EXPECT_STREQ(text, TXT_SPEED_IDLE);
 }
 
-TEST_F(MainWindow, AddFileToListKeepsOrderAndDuplicates)
+TEST_F(MainWindow, AddFileToListKeepsOrderAndDuplicatesAndEveryCharacter)
 {
-    AddFileToList("C:\\b.txt");
-    AddFileToList("C:\\a.txt");
-    AddFileToList("C:\\b.txt");
-    ASSERT_EQ(SendMessageA(g_hListFiles, LB_GETCOUNT, 0, 0), 3);
-    const char* expected[] = {"C:\\b.txt", "C:\\a.txt", "C:\\b.txt"};
+    AddFileToList(L"C:\\b.txt");
+    AddFileToList(L"C:\\\ubcf4\uace0\uc11c.txt");  // Korean: no code page 936 spelling
+    AddFileToList(L"C:\\b.txt");
+    ASSERT_EQ(SendMessageW(g_hListFiles, LB_GETCOUNT, 0, 0), 3);
+    const wchar_t* expected[] = {L"C:\\b.txt", L"C:\\\ubcf4\uace0\uc11c.txt", L"C:\\b.txt"};
     for (int i = 0; i < 3; ++i) {
-        char text[260] = {};
-        SendMessageA(g_hListFiles, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        wchar_t text[260] = {};
+        SendMessageW(g_hListFiles, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
         EXPECT_STREQ(text, expected[i]);
     }
 }
 
-std::vector<std::string> ListBoxTexts()
+std::vector<std::wstring> ListBoxTexts()
 {
-    std::vector<std::string> texts;
-    const int count = static_cast<int>(SendMessageA(g_hListFiles, LB_GETCOUNT, 0, 0));
+    std::vector<std::wstring> texts;
+    const int count = static_cast<int>(SendMessageW(g_hListFiles, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
-        char text[MAX_PATH] = {};
-        SendMessageA(g_hListFiles, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        wchar_t text[MAX_PATH] = {};
+        SendMessageW(g_hListFiles, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
         texts.push_back(text);
     }
     return texts;
@@ -64,36 +64,36 @@ std::vector<std::string> ListBoxTexts()
 
 TEST_F(MainWindow, DeleteKeyRemovesTheSelectedEntriesFromTheBoxAndFromWhatOtherThreadsRead)
 {
-    AddFilesToList({"C:\0", "C:\1", "C:\2", "C:\3", "C:\4"});
-    for (const int index : {0, 2, 4}) SendMessageA(g_hListFiles, LB_SETSEL, TRUE, index);
-    SendMessageA(g_hListFiles, WM_KEYDOWN, VK_DELETE, 0);
-    const std::vector<std::string> left = {"C:\1", "C:\3"};
+    AddFilesToList({L"C:\\0", L"C:\\1", L"C:\\2", L"C:\\3", L"C:\\4"});
+    for (const int index : {0, 2, 4}) SendMessageW(g_hListFiles, LB_SETSEL, TRUE, index);
+    SendMessageW(g_hListFiles, WM_KEYDOWN, VK_DELETE, 0);
+    const std::vector<std::wstring> left = {L"C:\\1", L"C:\\3"};
     EXPECT_EQ(ListBoxTexts(), left);
     EXPECT_EQ(FileListEntries(), left);
-    EXPECT_EQ(FileListEntry(1), "C:\3");
-    EXPECT_EQ(FileListEntry(2), "");
+    EXPECT_EQ(FileListEntry(1), L"C:\\3");
+    EXPECT_EQ(FileListEntry(2), L"");
     EXPECT_TRUE(SelectedFileIndices().empty());
 
     // Nothing selected: Delete takes nothing.
-    SendMessageA(g_hListFiles, WM_KEYDOWN, VK_DELETE, 0);
+    SendMessageW(g_hListFiles, WM_KEYDOWN, VK_DELETE, 0);
     EXPECT_EQ(FileListEntries(), left);
 }
 
 TEST_F(MainWindow, OtherThreadsReadTheListWithoutWaitingForTheWindowThread)
 {
-    AddFilesToList({"C:\a", "C:\b"});
+    AddFilesToList({L"C:\\a", L"C:\\b"});
     // This thread owns the window and pumps nothing while it waits: a reader
     // that asked the list box would wait as long.
     auto read = std::async(std::launch::async, [] { return FileListEntries(); });
     const bool answered = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     PumpMessages();
     ASSERT_TRUE(answered);
-    EXPECT_EQ(read.get(), (std::vector<std::string>{"C:\a", "C:\b"}));
+    EXPECT_EQ(read.get(), (std::vector<std::wstring>{L"C:\\a", L"C:\\b"}));
 }
 
 TEST_F(MainWindow, AClosedWindowLeavesNothingListed)
 {
-    AddFileToList("C:\a");
+    AddFileToList(L"C:\\a");
     DestroyTestMainWindow();
     EXPECT_TRUE(FileListEntries().empty());
     g_hMainWnd = CreateTestMainWindow();

@@ -1,0 +1,29 @@
+#pragma once
+// The target of a batch as the user gives it in the target box: a listed
+// device, or an address or computer name typed there.
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct SendTarget {
+    std::wstring text;                // as the box shows it: an address or a computer name
+    std::optional<uint32_t> address;  // host byte order; known already for a listed device or a typed address
+};
+
+// Window thread, at Send: the target chosen or typed, or nothing once the
+// user has been told in a box owned by `owner` what is missing or malformed.
+std::optional<SendTarget> TakeSendTarget(HWND owner);
+
+// Any worker thread (the send worker, before it connects): the address of a
+// typed computer name, found within a bound of a few seconds; nothing when
+// the name does not resolve in time.
+std::optional<uint32_t> ResolveTargetName(const std::wstring& name);
+
+// Window thread: a typed target whose address was found stays listed in the
+// target box for the rest of the session, whatever beacons do.
+void KeepTypedTarget(const SendTarget& target, uint32_t address);
+
+// Window thread: the box saying that the typed name `typed` did not resolve.
+void ShowTargetNotFound(HWND owner, const std::wstring& typed);
