@@ -9,7 +9,6 @@
 #include "app/dropped_files.h"
 #include "app/file_list.h"
 #include "app/open_file_result.h"
-#include "app/picked_files.h"
 #include "app/own_address.h"
 #include "app/progress.h"
 #include "app/shared_state.h"
@@ -33,12 +32,11 @@ struct MainControl {
 
 constexpr size_t HTTP_LABEL_SIZE = 256;
 
-// The Open dialog's result buffer: the folder, then every chosen name with
-// its NUL. 1 MiB holds some 4,000 names of the longest kind, or tens of
-// thousands of ordinary ones; the buffer only lives while the dialog is open.
+// The Open dialog's result buffer, in characters: the folder, then every
+// chosen name with its NUL. 1 Mi characters (2 MiB) hold some 4,000 names of
+// the longest kind, or tens of thousands of ordinary ones; the buffer only
+// lives while the dialog is open.
 constexpr DWORD OPEN_RESULT_BUFFER_SIZE = 1 << 20;
-
-constexpr size_t MESSAGE_TEXT_SIZE = 256;
 
 // The list box's own window procedure, under the one that adds the Delete key.
 WNDPROC g_listBoxProc = nullptr;
@@ -91,26 +89,13 @@ void ShowNotice(HWND window, const char* text)
     MessageBoxA(window, text, TXT_NOTICE_TITLE, MB_OK | MB_ICONWARNING);
 }
 
-// The one way files enter the list, whether picked in the dialog or dropped:
-// paths too long for an entry are left out, and the user is told how many.
-void AddPickedFiles(HWND window, const std::vector<std::string>& paths)
+// Window thread: a drop adds its files (and the files directly inside its
+// folders) to the list.
+void OnDropFiles(HDROP drop)
 {
-    const PickedFiles picked = KeepListablePaths(paths);
-    std::vector<std::wstring> widePaths;
-    for (const std::string& path : picked.paths) widePaths.push_back(AnsiToWide(path));
-    AddFilesToList(widePaths);
-    if (picked.tooLong == 0) return;
-    char text[MESSAGE_TEXT_SIZE];
-    std::snprintf(text, sizeof text, TXT_PATHS_TOO_LONG_FORMAT, picked.tooLong,
-                  static_cast<unsigned>(FILE_LIST_PATH_LIMIT));
-    ShowNotice(window, text);
-}
-
-void OnDropFiles(HWND window, HDROP drop)
-{
-    const std::vector<std::string> paths = DroppedFilePaths(drop);
+    const std::vector<std::wstring> paths = DroppedFilePaths(drop);
     DragFinish(drop);
-    AddPickedFiles(window, paths);
+    AddFilesToList(paths);
 }
 
 // Delete in the file list takes the selected entries back; everything else
@@ -132,11 +117,11 @@ void AddDeleteKeyToFileList()
         SetWindowLongPtrW(g_hListFiles, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FileListProc)));
 }
 
-std::string CurrentFolder()
+std::wstring CurrentFolder()
 {
-    const DWORD size = GetCurrentDirectoryA(0, nullptr);
-    std::string folder(size, '\0');
-    const DWORD length = size == 0 ? 0 : GetCurrentDirectoryA(size, &folder[0]);
+    const DWORD size = GetCurrentDirectoryW(0, nullptr);
+    std::wstring folder(size, L'\0');
+    const DWORD length = size == 0 ? 0 : GetCurrentDirectoryW(size, &folder[0]);
     folder.resize(length < size ? length : 0);
     return folder;
 }
@@ -146,12 +131,12 @@ std::string CurrentFolder()
 // ineffective for GetOpenFileName. Received files go to "Received" in the
 // working folder: put the folder back, or they would land beside the files
 // picked last.
-bool ChooseFiles(OPENFILENAMEA* dialog)
+bool ChooseFiles(OPENFILENAMEW* dialog)
 {
-    const std::string workingFolder = CurrentFolder();
-    const BOOL chosen = GetOpenFileNameA(dialog);
+    const std::wstring workingFolder = CurrentFolder();
+    const BOOL chosen = GetOpenFileNameW(dialog);
     const DWORD error = chosen ? 0 : CommDlgExtendedError();
-    if (!workingFolder.empty()) SetCurrentDirectoryA(workingFolder.c_str());
+    if (!workingFolder.empty()) SetCurrentDirectoryW(workingFolder.c_str());
     if (error == FNERR_BUFFERTOOSMALL) ShowNotice(dialog->hwndOwner, TXT_TOO_MANY_FILES);
     return chosen != FALSE;
 }
@@ -199,23 +184,25 @@ void InitControls(HWND window)
 
 void ShowAddFilesDialog(HWND window)
 {
-    std::vector<char> buffer(OPEN_RESULT_BUFFER_SIZE, '\0');
-    OPENFILENAMEA dialog = {};
+    std::vector<wchar_t> buffer(OPEN_RESULT_BUFFER_SIZE, L'\0');
+    // The filter is pairs of NUL-terminated texts, converted whole.
+    const std::wstring filter = WideFromCp936(std::string(TXT_OPEN_FILTER, TXT_OPEN_FILTER_SIZE));
+    OPENFILENAMEW dialog = {};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = window;
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = OPEN_RESULT_BUFFER_SIZE;
-    dialog.lpstrFilter = TXT_OPEN_FILTER;
+    dialog.lpstrFilter = filter.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_NOCHANGEDIR;
     if (!ChooseFiles(&dialog)) return;
     // Windows reports a selection that does not fit; Wine's dialog hands it
     // over cut to the buffer, which reads as nothing.
-    const std::vector<std::string> paths = ParseOpenFileResult(buffer.data(), buffer.size());
+    const std::vector<std::wstring> paths = ParseOpenFileResult(buffer.data(), buffer.size());
     if (paths.empty()) {
         ShowNotice(window, TXT_TOO_MANY_FILES);
         return;
     }
-    AddPickedFiles(window, paths);
+    AddFilesToList(paths);
 }
 
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -236,7 +223,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         OnCommand(window, LOWORD(wParam));
         return 0;
     case WM_DROPFILES:
-        OnDropFiles(window, reinterpret_cast<HDROP>(wParam));
+        OnDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
     case WM_CLOSE:
         DestroyWindow(window);

@@ -4,7 +4,9 @@ A WineHost is one Wine prefix with its wineserver (the test run's own, from
 the wine_env fixture, or one per host of a test network). App starts the
 program on a host and talks to it through the test driver (ftdriver.exe),
 which finds windows, reads controls and presses buttons from outside.
-Texts cross the driver as hex of their code page 936 bytes.
+Texts cross the driver as hex of their code page 936 bytes, or, where a
+name may hold any character, as "u:" and the hex of their UTF-8 (arguments)
+and as an extra UTF-8 field (what the driver reads).
 """
 import json
 import os
@@ -59,6 +61,11 @@ def gbk(text):
 
 def hexgbk(text):
     return gbk(text).hex()
+
+
+def hexutf8(text):
+    """A text argument of the driver that may hold any character."""
+    return "u:" + text.encode("utf-8").hex()
 
 
 def unhex(hex_text):
@@ -399,7 +406,7 @@ class App:
         return self.driver_json("list-items", self.hwnd, control_id)
 
     def list_texts(self, control_id=ID_LIST):
-        return [text_of(i["text"]) for i in self.list_items(control_id)["items"]]
+        return [unhex(i["utf8"]).decode("utf-8") for i in self.list_items(control_id)["items"]]
 
     def command(self, control_id):
         code, out = self.driver("command", self.hwnd, control_id)
@@ -412,8 +419,8 @@ class App:
         if code != 0:
             return None
         box = json.loads(out)
-        box["title_text"] = text_of(box["title"])
-        box["body_text"] = text_of(box["text"])
+        box["title_text"] = unhex(box["title_utf8"]).decode("utf-8")
+        box["body_text"] = unhex(box["text_utf8"]).decode("utf-8")
         return box
 
     def close_msgbox(self, box, button=1):
@@ -423,7 +430,7 @@ class App:
     def add_files(self, folder, names):
         """Adds files through the real Open dialog (names in one folder)."""
         self.command(ID_ADD)
-        args = ["open-dialog", WineHost.winpath(folder).encode("gbk").hex()] + [hexgbk(n) for n in names]
+        args = ["open-dialog", hexutf8(WineHost.winpath(folder))] + [hexutf8(n) for n in names]
         return self.driver(*args)
 
     def close(self, timeout=20):
