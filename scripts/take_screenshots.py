@@ -86,7 +86,7 @@ def take_scene(scene, path, work_dir):
             for folder, names in scene["files"]:
                 make_files(host, folder, names)
                 app.command(h.ID_ADD)
-                code, out = app.driver("open-dialog", h.hexgbk("C:\\" + folder), *[h.hexgbk(n) for n in names])
+                code, out = app.driver("open-dialog", h.hexutf8("C:\\" + folder), *[h.hexutf8(n) for n in names])
                 if code != 0:
                     raise RuntimeError("the Open dialog did not take %s: %s" % (names, out))
             code, out = app.driver("list-select", app.hwnd, h.ID_LIST, *scene["selected"])
