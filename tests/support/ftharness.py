@@ -308,6 +308,47 @@ class OwnDisplayHost(WineHost):
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+# A picture counts as settled when two taken this far apart are the same.
+SCREENSHOT_SETTLE_INTERVAL = 0.3
+SCREENSHOT_TIMEOUT = 20
+
+
+def screenshot(host, path, hwnd=None):
+    """A PNG picture of the host's X display at `path`; with `hwnd`, of that
+    window alone (its outer rectangle: frame and caption included). Wine's
+    screen coordinates are those of the virtual desktop, which sits at the
+    top left corner of a display without a window manager (every test
+    display). Pictures are taken until two in a row are the same, so that
+    what the window was told to show is painted. On a display that several
+    hosts share, another host's desktop may cover this one's: give the host
+    a display of its own (testnet.TestNet(display=...), OwnDisplayHost)."""
+    crop = []
+    if hwnd is not None:
+        left, top, width, height = host.driver_json("info", hwnd)["rect"]
+        crop = ["-crop", "%dx%d+%d+%d" % (width, height, left, top), "+repage"]
+    env = dict(os.environ, DISPLAY=host.env["DISPLAY"])
+
+    def take():
+        # Pixels alone (a PNG of ImageMagick carries the time it was made).
+        return subprocess.run(["import", "-window", "root"] + crop + ["ppm:-"], env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60, check=True).stdout
+
+    picture = take()
+    deadline = time.time() + SCREENSHOT_TIMEOUT
+    while time.time() < deadline:
+        time.sleep(SCREENSHOT_SETTLE_INTERVAL)
+        again = take()
+        if again == picture:
+            break
+        picture = again
+    else:
+        raise AssertionError("the screen of %s kept changing for %d s" % (host.name, SCREENSHOT_TIMEOUT))
+    # Without dates or other text, so that the same picture is the same file.
+    subprocess.run(["convert", "ppm:-", "-strip", "-define", "png:exclude-chunks=date,time", "png:" + path],
+                   input=picture, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60, check=True)
+    return path
+
+
 def local_host():
     env_file = os.path.join(TESTENV_DIR, "env.sh")
     if not os.path.exists(env_file):
