@@ -10,7 +10,6 @@ as their raw ANSI bytes, on one test network:
   '|', é, €, Greek, full-width forms) are shown and stored by this program
   exactly, as the system's code page 936 reads them.
 """
-import json
 import os
 import shutil
 import sys
@@ -39,18 +38,9 @@ def reference_unavailable():
         return None
 
 
-def list_texts(host, window, control_id):
-    """The entries of a list box as it shows them (UTF-16)."""
-    return [bytes.fromhex(e).decode("utf-16-le") for e in host.driver_json("listbox-utf16", window, control_id)]
-
-
 def shown_names(host, request):
-    return list_texts(host, request, ID_OFFER_LIST)
-
-
-def cp936(name):
-    """Code page 936 bytes of a name: GBK, with U+20AC as 0x80."""
-    return b"".join(b"\x80" if c == "\u20ac" else c.encode("gbk") for c in name)
+    """The request window's names as it shows them."""
+    return [h.unhex(i["utf8"]).decode("utf-8") for i in host.driver_json("list-items", request, ID_OFFER_LIST)["items"]]
 
 
 def stored_names(app):
@@ -115,16 +105,13 @@ class FirstReleaseSendsCp936NamesTest(FirstReleaseTest):
         for i, name in enumerate(names):
             contents[name] = ("%d %s\r\n" % (i, name)).encode("utf-8") * 100
             write_file(folder, name, contents[name])
-        self.older.command(h.ID_ADD)
-        code, out = self.older.driver("open-dialog", cp936(h.WineHost.winpath(folder)).hex(),
-                                      *[cp936(n).hex() for n in names])
+        code, out = self.older.add_files(folder, names)
         self.assertEqual(code, 0, out)
         # The first release lists whole paths.
-        listed = list_texts(self.older_host, self.older.hwnd, h.ID_LIST)
-        self.assertEqual(listed, [h.WineHost.winpath(os.path.join(folder, n)) for n in names])
+        self.assertEqual(self.older.list_texts(), [h.WineHost.winpath(os.path.join(folder, n)) for n in names])
 
         def target_entries():
-            return [h.text_of(i["text"]) for i in self.older.list_items(h.ID_COMBO)["items"]]
+            return self.older.list_texts(h.ID_COMBO)
         wait_for(lambda: self.current_host.address in target_entries(), BEACON_WAIT_S, "this program listed")
         code, out = self.older.driver("combo-select", self.older.hwnd, h.ID_COMBO,
                                       target_entries().index(self.current_host.address))

@@ -8,7 +8,6 @@ The script runs in network and mount namespaces of its own, with a Wine
 prefix copied from the test run's and its own wineserver, so its port 8888 is
 nobody else's (as test_receive.py).
 """
-import json
 import os
 import shutil
 import tempfile
@@ -86,9 +85,9 @@ class WireNamesTest(unittest.TestCase):
         return peer, int(out)
 
     def shown_names(self, request):
-        """The request window's names as it shows them (UTF-16)."""
-        entries = self.host.driver_json("listbox-utf16", request, ID_OFFER_LIST)
-        return [bytes.fromhex(e).decode("utf-16-le") for e in entries]
+        """The request window's names as it shows them."""
+        items = self.host.driver_json("list-items", request, ID_OFFER_LIST)["items"]
+        return [h.unhex(i["utf8"]).decode("utf-8") for i in items]
 
     def answer(self, request, button):
         self.assertEqual(self.host.driver("command", request, button)[0], 0)
