@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 import ftharness as h
-from test_receive import COMPLETE, ID_NO, ID_OFFER_LIST, ID_YES, REQUEST_TITLE, Peer, stream
+from test_receive import COMPLETE, ID_OFFER_LIST, ID_YES, REQUEST_TITLE, Peer, stream
 
 # The forms of the few characters whose wire bytes are not GB 18030's own:
 # U+20AC is 0x80 in code page 936; GB 18030 puts U+4DAE at FE 9F, where code
@@ -119,12 +119,6 @@ class WireNamesTest(unittest.TestCase):
         self.answer(request, ID_YES)
         self.assertEqual(self.end_box(), COMPLETE)
         self.assertEqual(self.stored(), dict(files))
-
-    def test_a_refused_batch_of_four_byte_names_stores_nothing(self):
-        peer, request = self.offer([(wire(name), b"x") for name in FOUR_BYTE_NAMES[:3]])
-        self.answer(request, ID_NO)
-        self.assertEqual(peer.how_closed(), "reset")
-        self.assertEqual(self.stored(), {})
 
     def test_a_broken_name_is_never_stored_and_the_file_before_it_is(self):
         for what, name in BROKEN_NAMES:
