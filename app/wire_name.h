@@ -17,7 +17,9 @@ std::optional<std::string> ExactWireNameFromWide(const std::wstring& name);
 
 // The header bytes of a bare name, where each unpaired surrogate goes as '?':
 // a character Windows forbids in names, so a receiver refuses that one file
-// as a name it cannot store rather than storing it under another name.
+// as a name it cannot store rather than storing it under another name. (With
+// Windows' code page 936 every character has a form; were one without, the
+// name would go empty, which a receiver refuses too.)
 std::string WireNameFromWide(const std::wstring& name);
 
 // The UTF-16 name that header bytes spell: one- and two-byte sequences read
