@@ -142,7 +142,7 @@ class TwoCopiesTest(unittest.TestCase):
         # holds the socket too: mostly at once, but under load it has been
         # seen to stay silent, and then the receive time-out ends the batch.
         box = self.receiver.msgbox(90000)
-        causes = ("接收第 2 个文件时连接中断。", "接收第 2 个文件时，发送方超过 30 秒没有发来数据。")
+        causes = ("接收第 2 个文件（big.bin）时连接中断。", "接收第 2 个文件（big.bin）时，发送方超过 30 秒没有发来数据。")
         self.assertIn(box_texts(box), [(ERROR, "文件传输未完成：本批 2 个文件中有 1 个完整收到。\r\n原因：" + cause +
                                         "\r\n未收完的文件已删除，原有的同名文件保持不变。") for cause in causes])
         self.receiver.close_msgbox(box)
