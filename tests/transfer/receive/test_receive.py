@@ -22,6 +22,7 @@ PORT = 8888
 REQUEST_TITLE = "来自 127.0.0.1 的文件传输请求"
 ID_YES, ID_NO, ID_OFFER_LIST, ID_OFFER_MARKS = 1, 2, 1001, 1002
 WM_CLOSE = 0x0010
+IDYES = 6
 # Rows below a window's top edge: inside its caption bar, and the middle of
 # its close box counted from the right edge.
 CAPTION_Y = 12
@@ -335,6 +336,15 @@ class ReceiveTest(unittest.TestCase):
                        check=True, timeout=60)
         return shot
 
+    def close_during_batch(self):
+        """Closes the main window while a batch comes in, going on where the
+        program asks first (a Yes/No box); returns the exit code."""
+        self.app.driver("post", self.app.hwnd, WM_CLOSE, 0, 0)
+        box = self.app.msgbox(3000)
+        if box is not None:
+            self.app.close_msgbox(box, IDYES)
+        return self.app.wait_exit()
+
     def assert_nothing_outside_received(self):
         self.assertEqual(os.listdir(self.outer), ["app"])
         self.assertEqual(set(os.listdir(self.cwd)) - {"Received"}, set())
@@ -639,7 +649,7 @@ class ReceiveTest(unittest.TestCase):
                 p.send(b"z" * 100000)
                 wait_until(lambda: len(self.received()) == 2, 10)
                 if how == "close":
-                    self.assertEqual(self.app.close(), 0)
+                    self.assertEqual(self.close_during_batch(), 0)
                 else:
                     self.app.kill()
                 self.assertTrue(p.closed_by_receiver())

@@ -142,9 +142,13 @@ class TwoCopiesTest(unittest.TestCase):
         # holds the socket too: mostly at once, but under load it has been
         # seen to stay silent, and then the receive time-out ends the batch.
         box = self.receiver.msgbox(90000)
+        # An orderly end (the system closes a killed program's socket) is
+        # what a sender that stops sends too.
         causes = ("接收第 2 个文件（big.bin）时连接中断。", "接收第 2 个文件（big.bin）时，发送方超过 30 秒没有发来数据。")
-        self.assertIn(box_texts(box), [(ERROR, "文件传输未完成：本批 2 个文件中有 1 个完整收到。\r\n原因：" + cause +
-                                        "\r\n未收完的文件已删除，原有的同名文件保持不变。") for cause in causes])
+        kept = "\r\n未收完的文件已删除，原有的同名文件保持不变。"
+        self.assertIn(box_texts(box), [(ERROR, "文件传输未完成：本批 2 个文件中有 1 个完整收到。\r\n原因：" + cause + kept)
+                                       for cause in causes] +
+                      [(NOTICE, "发送方在第 2 个文件（big.bin）处停止了这批文件。\r\n本批 2 个文件中有 1 个完整收到。" + kept)])
         self.receiver.close_msgbox(box)
         with open(os.path.join(received, "big.bin"), "rb") as f:
             self.assertEqual(f.read(), b"the complete older big.bin")
