@@ -47,8 +47,9 @@ constexpr size_t HEADER_MEMORY_BUDGET = 32u << 20;
 
 // Data that the loop reads ahead from a waiting offer's connection, so that
 // it sees the stream end (the sender withdrew) while the request waits. It
-// becomes the start of the batch's data when the offer is accepted.
-constexpr size_t READ_AHEAD_LIMIT = TRANSFER_PIECE_SIZE;
+// becomes the start of the batch's data when the offer is accepted, so it
+// never passes the worker's piece.
+constexpr size_t READ_AHEAD_LIMIT = TRANSFER_PIECE_SIZE < 256 * 1024 ? TRANSFER_PIECE_SIZE : 256 * 1024;
 
 // One receive of header bytes, in a buffer the loop shares between its
 // connections.
