@@ -1,3 +1,4 @@
+// Everything here runs on the batch's worker thread.
 #include "transfer/incoming_batch.h"
 
 #include <windows.h>

@@ -1,3 +1,6 @@
+// Threads: everything here runs on the server loop's own thread, except
+// WakeLoop (any thread) and the functions that offer_server.h declares
+// (window thread), which reach the loop only through `s_shared` and a wake.
 #include "transfer/offer_server.h"
 
 #include <winsock2.h>
