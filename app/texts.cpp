@@ -49,7 +49,6 @@ const char TXT_NAME_PROBLEM_DEVICE[] = "这是系统保留的设备名";
 const char TXT_NAME_PROBLEM_TRAILING[] = "名称以点或空格结尾";
 const char TXT_NAME_PROBLEM_FORBIDDEN[] = "名称含有 \\ / : * ? \" < > | 或控制字符";
 const char TXT_NAME_PROBLEM_TOO_LONG[] = "名称超过本机文件系统允许的长度";
-const char TXT_NAME_PROBLEM_UNDECODABLE[] = "名称不是有效的文字编码";
 
 const char TXT_RECEIVE_CAPTION[] = "接收文件";
 const char TXT_RECEIVE_TITLE_BEFORE[] = "来自 ";
@@ -79,10 +78,9 @@ const char TXT_PARTIAL_FOLDER_FORMAT[] = "~接收中 %lu-%lu";
 const char TXT_INCOMING_TITLE_FORMAT[] = "正在接收来自 %s 的文件";
 const char TXT_INCOMING_FILE_FORMAT[] = "第 %u / %u 个文件：%s";
 const char TXT_INCOMING_WAITING[] = "等待数据……";
-const char TXT_RECEIVE_BYTES_OF_TOTAL_FORMAT[] = "%s / %s";
+const char TXT_BYTES_OF_TOTAL_FORMAT[] = "%s / %s";
 const char TXT_BTN_CANCEL[] = "取消";
 const char TXT_RECEIVE_SETUP_FAILED_FORMAT[] = "无法接收文件：%s 失败（错误代码 %d）。";
-const char TXT_RECEIVE_START_FAILED[] = "无法开始接收这批文件。";
 
 const char TXT_PAGE_HEADING[] = "文件列表";
 const char TXT_SIZE_BYTES[] = "B";

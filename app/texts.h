@@ -55,7 +55,6 @@ extern const char TXT_NAME_PROBLEM_DEVICE[];          // it is a device name the
 extern const char TXT_NAME_PROBLEM_TRAILING[];        // the name ends in a dot or a blank
 extern const char TXT_NAME_PROBLEM_FORBIDDEN[];       // the name holds \ / : * ? " < > | or a control character
 extern const char TXT_NAME_PROBLEM_TOO_LONG[];        // the name is longer than this file system allows
-extern const char TXT_NAME_PROBLEM_UNDECODABLE[];     // the name is no valid text encoding
 
 // Incoming request window.
 extern const char TXT_RECEIVE_CAPTION[];        // receive files
@@ -82,10 +81,9 @@ extern const char TXT_PARTIAL_FOLDER_FORMAT[];  // "~being received %lu-%lu": th
 extern const char TXT_INCOMING_TITLE_FORMAT[];  // receiving files from %s
 extern const char TXT_INCOMING_FILE_FORMAT[];   // file %u of %u: %s (its name)
 extern const char TXT_INCOMING_WAITING[];       // waiting for data...
-extern const char TXT_RECEIVE_BYTES_OF_TOTAL_FORMAT[];  // "%s / %s": bytes received of the total
+extern const char TXT_BYTES_OF_TOTAL_FORMAT[];  // "%s / %s": bytes moved of the batch's bytes
 extern const char TXT_BTN_CANCEL[];             // cancel
 extern const char TXT_RECEIVE_SETUP_FAILED_FORMAT[];  // cannot receive files: %s failed (error code %d)
-extern const char TXT_RECEIVE_START_FAILED[];   // cannot start receiving this batch
 
 // Download page.
 extern const char TXT_PAGE_HEADING[];           // file list

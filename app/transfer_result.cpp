@@ -77,11 +77,10 @@ std::string FormatAt(const char* format, unsigned fileNumber)
     return text;
 }
 
+// Why a decoded name cannot be stored (UnstorableCause says it of bytes that are no name).
 const char* NameProblemText(NameProblem problem)
 {
     switch (problem) {
-    case NameProblem::NoName:
-        return TXT_NAME_PROBLEM_NO_NAME;
     case NameProblem::DeviceName:
         return TXT_NAME_PROBLEM_DEVICE;
     case NameProblem::TrailingDotOrSpace:
@@ -91,7 +90,7 @@ const char* NameProblemText(NameProblem problem)
     case NameProblem::TooLong:
         return TXT_NAME_PROBLEM_TOO_LONG;
     default:
-        return TXT_NAME_PROBLEM_UNDECODABLE;
+        return TXT_NAME_PROBLEM_NO_NAME;
     }
 }
 

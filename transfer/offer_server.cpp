@@ -63,6 +63,9 @@ constexpr int HEADER_RECEIVE_SIZE = 64 * 1024;
 // before a reading sender has the reply (see transfer/batch_reply.h).
 constexpr ULONGLONG CLOSING_DRAIN_MS = 500;
 
+// Receives of a draining connection in one turn of the loop.
+constexpr int DRAIN_RECEIVES_PER_TURN = 16;
+
 // Replied-to connections drained at once; beyond them a connection is closed
 // without the drain (a peer that makes connections only to drop them).
 constexpr size_t MAX_CLOSING_CONNECTIONS = 64;
@@ -447,11 +450,12 @@ void OfferServer::StartClosing(SOCKET connection)
     closing_.push_back(closing);
 }
 
-// Server loop: reads and drops what a replied-to sender still sends; closes
-// once its stream ends.
+// Server loop: reads and drops what a replied-to sender still sends, a few
+// receives a turn (a sender at full speed never leaves the socket empty);
+// closes once its stream ends.
 void OfferServer::DrainClosing(Closing& closing)
 {
-    for (;;) {
+    for (int receive = 0; receive < DRAIN_RECEIVES_PER_TURN; ++receive) {
         const int received = recv(closing.socket, chunk_.data(), HEADER_RECEIVE_SIZE, 0);
         if (received > 0) {
             closing.dataCame = true;

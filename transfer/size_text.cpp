@@ -57,7 +57,7 @@ std::string FormatOfferTotal(size_t fileCount, const ByteTotal& totalBytes)
 std::string FormatBytesOfTotal(uint64_t bytes, const ByteTotal& total)
 {
     char text[128];
-    std::snprintf(text, sizeof text, TXT_RECEIVE_BYTES_OF_TOTAL_FORMAT, FormatByteSize(bytes).c_str(),
+    std::snprintf(text, sizeof text, TXT_BYTES_OF_TOTAL_FORMAT, FormatByteSize(bytes).c_str(),
                   FormatByteTotal(total).c_str());
     return text;
 }

@@ -12,6 +12,8 @@ The plan:
   send      data bytes to send before `end` happens (default: all)
   end_wait  seconds the receiver has to end the connection once the sending
             side is shut (default END_WAIT_S)
+  deaf      true: reads nothing while it sends, as the first release (which
+            never reads replies); it learns of the end only when a send fails
   end       "finish": all data, then shut the sending side and read the reply;
             "close":  shut the sending side after `send` bytes (a sender that stops);
             "reset":  reset the connection after `send` bytes
@@ -117,7 +119,7 @@ class Sender:
         while view and time.time() < self.deadline:
             if self.result["reply"] is not None or self.result["ended_at"]:
                 return False
-            readable, writable, _ = select.select([self.sock], [self.sock], [], 0.1)
+            readable, writable, _ = select.select([] if self.plan.get("deaf") else [self.sock], [self.sock], [], 0.1)
             if readable:
                 self.read_reply(0)
                 continue

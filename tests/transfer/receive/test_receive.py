@@ -558,6 +558,29 @@ class ReceiveTest(unittest.TestCase):
         self.assertEqual(self.received(), {b"c.txt": b"C", b"x.txt": b"X", b"y.ini": b"Y", b"z": b"Z"})
         self.assert_nothing_outside_received()
 
+    def test_long_names_in_a_deep_folder_are_stored_past_260_characters(self):
+        # The working folder about 150 characters deep, names of 250: paths
+        # of over 400 characters, which only the \\?\ form reaches.
+        self.assertEqual(self.app.close(), 0)
+        deep = os.path.join(self.outer, *(["d" * 40] * 3), "app")
+        os.makedirs(deep)
+        self.cwd = deep
+        self.app = h.App(self.host, cwd=deep)
+        self.addCleanup(self.app.kill)
+        long_ascii = b"n" * 246 + b".txt"
+        self.accept_batch(stream([(long_ascii, b"long"), (h.gbk("短.txt"), b"short")]))
+        self.assertEqual(self.received(), {long_ascii: b"long", "短.txt".encode(): b"short"})
+
+    def test_name_the_file_system_would_cut_is_one_it_cannot_store(self):
+        # 90 Chinese characters: 180 UTF-16 units, which Windows stores as
+        # they are; Wine keeps names in UTF-8, where they take 270 bytes of
+        # the 255 its file systems allow, and would cut them silently.
+        name = "文" * 90 + ".txt"
+        expected = incomplete(2, 1, unstorable(2, name, "名称超过本机文件系统允许的长度"), kept=False)
+        self.accept_batch(stream([(b"first.txt", b"1"), (h.gbk(name), b"never cut")]), expected=expected,
+                          reply=(STOPPED, NAME_UNSTORABLE, 1, 1))
+        self.assertEqual(self.received(), {b"first.txt": b"1"})
+
     def test_unstorable_name_stops_the_batch_after_the_files_before_it_with_its_cause(self):
         cases = [(b"..", "..", NO_NAME), (b".", ".", NO_NAME), (b"dir/", "dir/", NO_NAME), (b"CON", "CON", DEVICE),
                  (b"nul.txt", "nul.txt", DEVICE), (b"COM1 .log", "COM1 .log", DEVICE),

@@ -210,27 +210,34 @@ class ReceiveNetTest(unittest.TestCase):
                 shutil.rmtree(self.received_dir)
 
     def test_cancel_in_the_middle_of_a_gigabyte_ends_the_connection_at_once(self):
-        self.put_received({"big.bin": b"the complete older big.bin"})
-        sender = self.accepted_batch([("first.txt", 1000), ("big.bin", GIB)])
-        incoming = self.receiver.driver("wait-window", INCOMING_CLASS, WINDOW_WAIT_MS)
-        self.assertEqual(incoming[0], 0, "no window for the incoming batch")
-        wait_for(lambda: self.receiving_bytes() > 300 * MIB, 300, "300 MiB of the large file")
-        code, pressed = self.receiver.driver("command-at", int(incoming[1]), ID_CANCEL)
-        self.assertEqual(code, 0)
-        result = sender.result()
-        self.assertEqual(result["reply"], [STOPPED, CANCELLED, 1, 1])
-        print("\n取消 to the sender's connection end: %.3f s (the reply came after %.3f s; %d MiB had gone)" % (
-            result["ended_at"] - float(pressed), result["replied_at"] - float(pressed), result["sent"] // MIB))
-        self.assertEqual(self.box(), stopped("receiver", 2, 1, "big.bin"))
-        self.assertEqual(self.receiver.driver("wait-gone", int(incoming[1]), 5000)[0], 0)
         block = raw_sender.data_block("batch")
-        self.assertEqual(self.received(), {"first.txt": raw_sender.file_bytes(block, 0, 0, 1000),
-                                           "big.bin": b"the complete older big.bin"})
+        # A sender that reads the reply while it sends, and one that never
+        # reads (the first release): the connection ends at once for both.
+        for deaf in (False, True):
+            with self.subTest(deaf=deaf):
+                self.put_received({"big.bin": b"the complete older big.bin"})
+                sender = self.accepted_batch([("first.txt", 1000), ("big.bin", GIB)], deaf=deaf)
+                incoming = self.receiver.driver("wait-window", INCOMING_CLASS, WINDOW_WAIT_MS)
+                self.assertEqual(incoming[0], 0, "no window for the incoming batch")
+                wait_for(lambda: self.receiving_bytes() > 300 * MIB, 300, "300 MiB of the large file")
+                code, pressed = self.receiver.driver("command-at", int(incoming[1]), ID_CANCEL)
+                self.assertEqual(code, 0)
+                result = sender.result()
+                print("\n取消 to the %s sender's connection end: %.3f s (%d MiB had gone)" % (
+                    "deaf" if deaf else "reading", result["ended_at"] - float(pressed), result["sent"] // MIB))
+                if not deaf:
+                    self.assertEqual(result["reply"], [STOPPED, CANCELLED, 1, 1])
+                    print("  the reply came after %.3f s" % (result["replied_at"] - float(pressed)))
+                self.assertEqual(self.box(), stopped("receiver", 2, 1, "big.bin"))
+                self.assertEqual(self.receiver.driver("wait-gone", int(incoming[1]), 5000)[0], 0)
+                self.assertEqual(self.received(), {"first.txt": raw_sender.file_bytes(block, 0, 0, 1000),
+                                                   "big.bin": b"the complete older big.bin"})
+                shutil.rmtree(self.received_dir)
         # The next batch goes through.
         sender = self.accepted_batch([("next.txt", 5)])
         self.assertEqual(self.box(), COMPLETE)
         self.assertEqual(sender.result()["reply"], [STORED, 0, 0, 1])
-        self.assertEqual(self.received()["next.txt"], raw_sender.file_bytes(block, 0, 0, 5))
+        self.assertEqual(self.received(), {"next.txt": raw_sender.file_bytes(block, 0, 0, 5)})
 
     # --- the request window and its sender
 
