@@ -37,6 +37,7 @@ const COLORREF SENT_AS_COLOUR = RGB(0x70, 0x70, 0x70);
 struct Request {
     HWND window = nullptr;
     std::shared_ptr<const Offer> offer;
+    int lineHeight = 0;
     bool answered = false;
     RequestAnswer answer = RequestAnswer::Refused;
 };
@@ -72,18 +73,24 @@ int TextWidthIn(HDC dc, const std::wstring& text)
     return extent.cx;
 }
 
-// Rows as tall as the text of the list box's font (it has none set, so the
-// system font), one line per line of the row.
-void MeasureOfferRow(HWND list, MEASUREITEMSTRUCT& item)
+// The height of a line of the list box's font (it has none set, so the
+// system font), taken once per window: the list asks for every row's height.
+int ListLineHeight(HWND window)
 {
-    const HDC dc = GetDC(list);
+    const HDC dc = GetDC(window);
     const HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
     const int line = LineHeight(dc);
     SelectObject(dc, old);
-    ReleaseDC(list, dc);
+    ReleaseDC(window, dc);
+    return line;
+}
+
+// Rows of one line, or two where the name as sent shows too.
+void MeasureOfferRow(MEASUREITEMSTRUCT& item)
+{
     const bool twoLines = s_request.offer && item.itemID < s_request.offer->files.size() &&
                           ShowsSentName(s_request.offer->files[item.itemID]);
-    item.itemHeight = static_cast<UINT>(twoLines ? 2 * line : line);
+    item.itemHeight = static_cast<UINT>(twoLines ? 2 * s_request.lineHeight : s_request.lineHeight);
 }
 
 // Draws `text` from `left` on the row's line at `top`, right-aligned at `right` when `alignRight`.
@@ -187,7 +194,7 @@ LRESULT CALLBACK RequestWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     }
     case WM_MEASUREITEM:
         if (wParam == ID_OFFER_LIST) {
-            MeasureOfferRow(GetDlgItem(window, ID_OFFER_LIST), *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+            MeasureOfferRow(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
             return TRUE;
         }
         break;
@@ -248,6 +255,7 @@ RequestAnswer ShowRequestWindow(const std::shared_ptr<const Offer>& offer)
     s_request = Request();
     s_request.window = window;
     s_request.offer = offer;
+    s_request.lineHeight = ListLineHeight(window);
     SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RequestWindowProc));
     const std::string title = TXT_RECEIVE_TITLE_BEFORE + offer->senderAddress + TXT_RECEIVE_TITLE_AFTER;
     SetWindowTextW(window, WideFromCp936(title).c_str());
