@@ -27,7 +27,6 @@ const char TXT_ERROR_TITLE_CN[] = "错误";
 const char TXT_TRANSFER_COMPLETE[] = "文件传输完成！";
 const char TXT_CHOOSE_TARGET[] = "请选择目标设备";
 const char TXT_CHOOSE_FILES[] = "请选择要发送的文件";
-const char TXT_SOCKET_FAILED[] = "创建socket失败";
 const char TXT_CONNECT_FAILED[] = "连接目标失败，请确认目标设备在线";
 
 // How a batch ended, when not every file arrived (see app/transfer_result.h).

@@ -32,7 +32,6 @@ extern const char TXT_ERROR_TITLE_CN[];         // error
 extern const char TXT_TRANSFER_COMPLETE[];      // file transfer complete!
 extern const char TXT_CHOOSE_TARGET[];          // please choose the target device
 extern const char TXT_CHOOSE_FILES[];           // please choose the files to send
-extern const char TXT_SOCKET_FAILED[];          // creating the socket failed
 extern const char TXT_CONNECT_FAILED[];         // connecting failed, is the target online?
 
 // A batch that did not arrive whole.
