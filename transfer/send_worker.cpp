@@ -102,6 +102,7 @@ struct Worker {
     bool receiverReading = false;  // a send that had waited for room went on
     ULONGLONG lastReplyLook = 0;
     ReplyReader replies;
+    bool pollSawError = false;  // a poll showed the connection failed (Wine may then give an end of stream)
     ProgressPacer pacer;
     OutgoingState shown = OutgoingState::Connecting;
 
@@ -165,6 +166,21 @@ bool EndsWith(Worker& w, SendEnd end)
 
 bool IsReset(int error) { return error == WSAECONNRESET || error == WSAESHUTDOWN; }
 
+// A receive gave an end of stream: whether the receiver closed in order.
+// Windows reports a reset or a failed keep-alive to the receive itself; Wine
+// reports both as an end of stream, and keeps the cause in SO_ERROR (a
+// keep-alive that went unanswered: WSAETIMEDOUT) or shows it to a poll.
+PeerEnd HowTheStreamEnded(const Worker& w)
+{
+    int error = 0;
+    int length = sizeof error;
+    if (getsockopt(w.socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == SOCKET_ERROR)
+        error = WSAGetLastError();
+    if (error != 0) return IsReset(error) ? PeerEnd::Reset : PeerEnd::Failed;
+    if (EndOfStreamWasReset(w.socket)) return PeerEnd::Reset;
+    return w.pollSawError ? PeerEnd::Failed : PeerEnd::OrderlyClose;
+}
+
 // Reads what the receiver sent back, without waiting. True while the
 // connection stands and no whole reply has come; false once the batch is
 // over (a reply, the receiver's close, a failure).
@@ -181,9 +197,7 @@ bool ReadReplies(Worker& w)
         }
         const int error = got == 0 ? 0 : WSAGetLastError();
         if (got < 0 && error == WSAEWOULDBLOCK) return true;
-        PeerEnd how = PeerEnd::Failed;
-        if (got == 0) how = EndOfStreamWasReset(w.socket) ? PeerEnd::Reset : PeerEnd::OrderlyClose;
-        if (got < 0 && IsReset(error)) how = PeerEnd::Reset;
+        const PeerEnd how = got == 0 ? HowTheStreamEnded(w) : IsReset(error) ? PeerEnd::Reset : PeerEnd::Failed;
         return EndsWith(w, EndWithoutReply(how, w.everythingSent, Evidence(w)));
     }
 }
@@ -202,6 +216,7 @@ bool WaitOnConnection(Worker& w, bool writable)
         outcome.fileIndex = static_cast<uint32_t>(WSAGetLastError());
         return Ends(w, outcome);
     }
+    if (ready > 0 && (poll.revents & POLLERR) != 0) w.pollSawError = true;
     if (ready > 0 && (poll.revents & (POLLRDNORM | POLLHUP | POLLERR | POLLNVAL)) != 0) return ReadReplies(w);
     return true;
 }

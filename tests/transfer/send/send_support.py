@@ -36,6 +36,7 @@ def stopped_at(index, name, why):
 
 
 USER_STOPPED = "：你取消了发送。"
+BROKEN_AFTER_ALL = "文件可能未送达：数据已全部发出，但连接在接收方确认收到之前中断。"
 FILE_CHANGED = "：该文件在发送过程中被修改，发送已停止，接收方不会保存它。"
 RECEIVER_STOPPED = "：接收方停止了接收。\r\n原因："
 

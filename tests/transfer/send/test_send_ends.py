@@ -12,7 +12,7 @@ import unittest
 
 import ftharness as h
 from testnet import TestNet
-from send_support import (CANCEL, CLOSE_PROMPT, COMPLETE, ERROR, FILE_CHANGED, IDNO, IDYES, NOTICE, RECEIVER_STOPPED,
+from send_support import (BROKEN_AFTER_ALL, CANCEL, CLOSE_PROMPT, COMPLETE, ERROR, FILE_CHANGED, IDNO, IDYES, NOTICE, RECEIVER_STOPPED,
                           SEND, USER_STOPPED, WAITING_ANSWER, WAITING_REPLY, RawPeer, add_target, box_texts,
                           expect_box, header, no_box, outgoing_labels, select, send_button_text, stopped_at, stream,
                           wait_for, write_big_file, write_file)
@@ -85,6 +85,19 @@ class SendEndsTest(unittest.TestCase):
         self.assertEqual(peer.received(), stream([(b"report.pdf", data)]))
         self.assertEqual(send_button_text(self.app), SEND)
         self.assertEqual(self.bar(), 1000)
+
+    def test_a_receiver_that_vanishes_while_the_sender_waits_is_found_by_keep_alive(self):
+        # All went out; the receiver's computer then leaves the network (its
+        # link goes down), without a word. The connection finds it in seconds.
+        peer = self.send([("a.bin", os.urandom(20000))], never_close=True)
+        peer.received()
+        wait_for(lambda: outgoing_labels(self.app)[0] == WAITING_REPLY, 20, "the waiting text")
+        gone = time.monotonic()
+        self.peer_host.ip("link", "set", "eth0", "down")
+        self.addCleanup(self.peer_host.ip, "route", "replace", "default", "dev", "eth0")
+        self.addCleanup(self.peer_host.ip, "link", "set", "eth0", "up")
+        expect_box(self, self.app, ERROR, BROKEN_AFTER_ALL, timeout_ms=120000)
+        print("a vanished receiver found %.1f s after it left" % (time.monotonic() - gone))
 
     def test_a_receiver_that_stops_at_a_file_is_reported_as_it_said(self):
         # Stopped at file 2 of 3: the disk is full there, or its user cancelled.
