@@ -582,6 +582,7 @@ def bench_end_to_end(net, folder, big, size, mid, exes, repeat):
 
 
 def main():
+    global PIECE
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--repeat", type=int, default=3, help="runs of each measurement (the median is reported)")
     parser.add_argument("--only", default="pieces,send,receive,many,e2e", help="sections to run, comma-separated")
@@ -592,7 +593,6 @@ def main():
     parser.add_argument("--pieces", default="8192,65536,262144,1048576,4194304",
                         help="piece sizes of the pieces section, comma-separated")
     args = parser.parse_args()
-    global PIECE
     PIECE = args.piece
     exes = [os.path.abspath(e) for e in args.exe] if args.exe else [h.APP_EXE]
     sections = args.only.split(",")

@@ -121,6 +121,7 @@ class SendEndsTest(unittest.TestCase):
         self.app.command(h.ID_SEND)
         wait_for(lambda: self.bar() >= 100, 120, "a tenth of the batch")
         self.assertEqual(send_button_text(self.app), CANCEL)
+        screenshot(self.sender_host, "sending")
         pressed = time.monotonic()
         self.app.command(h.ID_SEND)
         returned = time.monotonic()
