@@ -12,7 +12,7 @@ then prints, per build: the rate, the CPU seconds of the window thread, the
 other threads, the wineserver and the X server, and the share of the perf
 samples per library (DSO).
 
-  FT_BUILD_DIR=build/win python3 bench/transfer/profile_ends.py [--exe PATH]... [--size MIB]
+  FT_BUILD_DIR=build/win python3 bench/transfer/profile_ends.py [--exe PATH]... [--size MIB] [--sides send,receive]
 """
 import argparse
 import os
@@ -151,7 +151,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--exe", action="append", help="the program to profile (repeatable; default: this build's)")
     parser.add_argument("--size", type=int, default=rb.GIB // rb.MIB, help="MiB moved each way")
+    parser.add_argument("--sides", default="send,receive", help="the ends to profile, comma-separated")
     args = parser.parse_args()
+    sides = args.sides.split(",")
     exes = [os.path.abspath(e) for e in args.exe] if args.exe else [rb.h.APP_EXE]
     size = args.size * rb.MIB
     folder = tempfile.mkdtemp(prefix="ft-profile-")
@@ -160,8 +162,10 @@ def main():
             big = os.path.join(folder, "big.bin")
             rb.write_big_file(big, size)
             for exe in exes:
-                profile_send(net, folder, big, size, exe)
-                profile_receive(net, folder, size, exe)
+                if "send" in sides:
+                    profile_send(net, folder, big, size, exe)
+                if "receive" in sides:
+                    profile_receive(net, folder, size, exe)
     finally:
         rb.shutil.rmtree(folder, ignore_errors=True)
         if rb.STARTED_ENV:
