@@ -210,6 +210,17 @@ def outgoing_labels(app):
     return h.text_of(speed["text"]), h.text_of(figures["text"])
 
 
+def screenshot(host, name):
+    """Saves the host's display as NAME.png in the folder FT_SCREENSHOTS
+    names, when it names one (to look at what a test saw; run such a test
+    alone, as the hosts of all tests share one display)."""
+    folder = os.environ.get("FT_SCREENSHOTS")
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+        subprocess.run(["import", "-window", "root", os.path.join(folder, name + ".png")],
+                       env=dict(os.environ, DISPLAY=host.env["DISPLAY"]), check=False, timeout=60)
+
+
 def hold_file(host, path, share, folder):
     """Another Wine program on `host` holds `path` open with share mode
     `share` (1 read, 2 write, 4 delete); returns a function that lets go."""

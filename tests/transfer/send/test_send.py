@@ -12,8 +12,8 @@ import ftharness as h
 from testnet import TestNet
 from send_support import (CANCEL, CHOOSE_FILES, CHOOSE_TARGET, COMPLETE, CONNECT_FAILED, ERROR, IDNO, IDYES, NOTICE,
                           PROBABLY_REFUSED, SEND, WAITING_ANSWER, WAITING_REPLY, RawPeer, add_target, box_texts,
-                          expect_box, header, hold_file, no_box, outgoing_labels, raw_send, request_window, select,
-                          send_button_text, send_enabled, stream, wait_for, write_file)
+                          expect_box, header, hold_file, no_box, outgoing_labels, raw_send, request_window,
+                          screenshot, select, send_button_text, send_enabled, stream, wait_for, write_file)
 
 MIB = 1 << 20
 
@@ -152,6 +152,7 @@ class SendTest(unittest.TestCase):
         # Yes: the others go, and only they are announced.
         self.app.command(h.ID_SEND)
         box = self.app.msgbox()
+        screenshot(self.sender_host, "unreadable-files")
         self.assertEqual(box_texts(box), (NOTICE, unreadable))
         self.app.close_msgbox(box, IDYES)
         expect_box(self, self.app, NOTICE, COMPLETE)

@@ -5,31 +5,22 @@ a large batch, closing the program during a batch, and a file that changes
 while it goes. The display says what the batch waits for meanwhile."""
 import os
 import shutil
-import subprocess
 import tempfile
 import time
 import unittest
 
 import ftharness as h
 from testnet import TestNet
-from send_support import (BROKEN_AFTER_ALL, CANCEL, CLOSE_PROMPT, COMPLETE, ERROR, FILE_CHANGED, IDNO, IDYES, NOTICE, RECEIVER_STOPPED,
-                          SEND, USER_STOPPED, WAITING_ANSWER, WAITING_REPLY, RawPeer, add_target, box_texts,
-                          expect_box, header, no_box, outgoing_labels, select, send_button_text, stopped_at, stream,
-                          wait_for, write_big_file, write_file)
+from send_support import (BROKEN_AFTER_ALL, CANCEL, CLOSE_PROMPT, COMPLETE, ERROR, FILE_CHANGED, IDNO, IDYES,
+                          NOTICE, RECEIVER_STOPPED, SEND, USER_STOPPED, WAITING_ANSWER, WAITING_REPLY, RawPeer, add_target, box_texts,
+                          expect_box, header, no_box, outgoing_labels, screenshot, select, send_button_text,
+                          stopped_at, stream, wait_for, write_big_file, write_file)
 
 MIB = 1 << 20
 GIB = 1 << 30
 # More than the buffers of both computers hold: the sender waits inside it
 # while the receiver reads nothing.
 BEYOND_BUFFERS = 64 * MIB
-SCREENSHOTS = os.environ.get("FT_SCREENSHOTS")  # a folder: the display is saved there at telling moments
-
-
-def screenshot(host, name):
-    if SCREENSHOTS:
-        os.makedirs(SCREENSHOTS, exist_ok=True)
-        subprocess.run(["import", "-window", "root", os.path.join(SCREENSHOTS, name + ".png")],
-                       env=dict(os.environ, DISPLAY=host.env["DISPLAY"]), check=False, timeout=60)
 
 
 class SendEndsTest(unittest.TestCase):
@@ -128,8 +119,10 @@ class SendEndsTest(unittest.TestCase):
         ended = wait_for(peer.end_time, 30, "the connection's end at the peer")
         print("取消 to the peer's end of the connection: %.3f s after the driver's press returned, %.3f s after "
               "it started" % (ended - returned, ended - pressed))
-        expect_box(self, self.app, NOTICE, stopped_at(1, "big.bin", USER_STOPPED))
+        box = self.app.msgbox()
         screenshot(self.sender_host, "after-cancel")
+        self.assertEqual(box_texts(box), (NOTICE, stopped_at(1, "big.bin", USER_STOPPED)))
+        self.app.close_msgbox(box)
         position = self.bar()
         self.assertTrue(0 < position < 1000, position)
         self.assertEqual(send_button_text(self.app), SEND)
