@@ -213,7 +213,9 @@ def outgoing_labels(app):
 def screenshot(host, name):
     """Saves the host's display as NAME.png in the folder FT_SCREENSHOTS
     names, when it names one (to look at what a test saw; run such a test
-    alone, as the hosts of all tests share one display)."""
+    alone, as the hosts of all tests share one display). One picture at once:
+    ftharness.screenshot waits for a display that stands still, and a batch
+    under way keeps it moving."""
     folder = os.environ.get("FT_SCREENSHOTS")
     if folder:
         os.makedirs(folder, exist_ok=True)
