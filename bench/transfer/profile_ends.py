@@ -73,6 +73,7 @@ class Watcher(threading.Thread):
         perf = None
         xvfb = xvfb_pid(self.host.env.get("DISPLAY", ""))
         xvfb_start = cpu_of_threads(xvfb) if xvfb else {}
+        watch_started = time.monotonic()
         while not self.done.is_set():
             self.pid = self.pid or rb.process_pid(self.host, self.name_)
             server = rb.wineserver_pid(self.host)
@@ -87,12 +88,13 @@ class Watcher(threading.Thread):
             if xvfb:
                 now = cpu_of_threads(xvfb)
                 self.display = {t: now[t] - xvfb_start.get(t, 0) for t in now}
-            if perf is None and self.pid and server and self.data_started.wait(0):
-                time.sleep(PERF_DELAY_SECONDS)
+            # Sampling goes on meanwhile: a fast end may be done before perf starts.
+            if (perf is None and self.pid and server and self.data_started.wait(0) and
+                    time.monotonic() - watch_started >= PERF_DELAY_SECONDS):
                 perf = subprocess.Popen(["perf", "record", "-q", "-F", "499", "-o", self.perf_file, "-p",
                                          "%d,%d" % (self.pid, server), "--", "sleep", str(PERF_SECONDS)],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            time.sleep(0.2)
+            time.sleep(0.05)
         if perf:
             perf.wait()
 
