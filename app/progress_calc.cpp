@@ -7,11 +7,7 @@
 int ProgressPosition(uint64_t total, uint64_t current)
 {
     const double fraction = static_cast<double>(current) / static_cast<double>(total);
-    const double thousandths = fraction * PROGRESS_RANGE;
-    // Counters shared by overlapping batches can run past the total; the bar
-    // would stop at its top anyway, and the cast must stay in range.
-    if (thousandths >= PROGRESS_RANGE) return PROGRESS_RANGE;
-    return static_cast<int>(thousandths);
+    return static_cast<int>(fraction * PROGRESS_RANGE);
 }
 
 void RestartSpeedSample(SpeedSample& sample, int64_t nowNs)

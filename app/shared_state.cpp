@@ -5,14 +5,11 @@ HWND g_hListFiles = nullptr;
 HWND g_hComboTarget = nullptr;
 HWND g_hProgress = nullptr;
 HWND g_hStaticSpeed = nullptr;
+HWND g_hStaticBytes = nullptr;
 HWND g_hBtnSend = nullptr;
 
 std::vector<std::string>& g_deviceList = *new std::vector<std::string>;
 CRITICAL_SECTION g_csDevices;
-
-bool g_bTransferring = false;
-std::atomic<uint64_t> g_totalBytes{0};
-std::atomic<uint64_t> g_sentBytes{0};
 
 std::atomic<bool> g_bRunning{true};
 std::atomic<bool> g_httpRunning{false};

@@ -19,9 +19,6 @@
 // messages: sending WM_USER + 120-129, receiving 130-139, discovery and
 // targets 140-149, download page 150-159.
 constexpr UINT WM_UPDATE_DEVICES = WM_USER + 102;     // device list changed
-constexpr UINT WM_TRANSFER_PROGRESS = WM_USER + 103;  // wParam: total bytes, lParam: bytes moved
-constexpr UINT WM_TRANSFER_DONE = WM_USER + 104;      // one batch has ended
-constexpr UINT WM_SEND_CONNECTED = WM_USER + 110;     // wParam: connected or not, lParam: total bytes of the batch
 constexpr UINT WM_HTTP_ADDRESS = WM_USER + 111;       // lParam: the own IPv4 address (host order)
 constexpr UINT WM_PORT_TAKEN = WM_USER + 112;         // wParam: a fixed port that another program (or copy) holds
 
@@ -38,6 +35,7 @@ extern HWND g_hListFiles;
 extern HWND g_hComboTarget;
 extern HWND g_hProgress;
 extern HWND g_hStaticSpeed;
+extern HWND g_hStaticBytes;  // the outgoing batch's bytes sent of its total
 extern HWND g_hBtnSend;
 
 // The containers that detached workers may still read while the process
@@ -45,10 +43,6 @@ extern HWND g_hBtnSend;
 // destroyed container, whenever it notices that the program is ending.
 extern std::vector<std::string>& g_deviceList;
 extern CRITICAL_SECTION g_csDevices;
-
-extern bool g_bTransferring;  // window thread only
-extern std::atomic<uint64_t> g_totalBytes;
-extern std::atomic<uint64_t> g_sentBytes;
 
 extern std::atomic<bool> g_bRunning;
 extern std::atomic<bool> g_httpRunning;

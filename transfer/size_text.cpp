@@ -61,3 +61,10 @@ std::string FormatBytesOfTotal(uint64_t bytes, const ByteTotal& total)
                   FormatByteTotal(total).c_str());
     return text;
 }
+
+std::string FormatBytesOfTotal(uint64_t bytes, uint64_t total)
+{
+    ByteTotal whole;
+    AddBytes(whole, total);
+    return FormatBytesOfTotal(bytes, whole);
+}

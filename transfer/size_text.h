@@ -25,5 +25,7 @@ std::string FormatByteTotal(const ByteTotal& total);
 // The line above the offered names: how many files, and all their bytes.
 std::string FormatOfferTotal(size_t fileCount, const ByteTotal& totalBytes);
 
-// How far an incoming batch got: "12.3 MB / 1.00 GB".
+// How far a batch got: "12.3 MB / 1.00 GB" (bytes moved of the batch's
+// total). An outgoing batch's total is its files' sizes here, which 64 bits hold.
 std::string FormatBytesOfTotal(uint64_t bytes, const ByteTotal& total);
+std::string FormatBytesOfTotal(uint64_t bytes, uint64_t total);

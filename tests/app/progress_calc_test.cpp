@@ -18,8 +18,6 @@ TEST(ProgressPosition, ThousandthsTruncated)
         {3, 1, 333}, {3, 2, 666}, {3, 3, 1000}, {1000, 0, 0}, {1, 0, 0},
         {UINT64_MAX, UINT64_MAX, 1000}, {UINT64_MAX, UINT64_MAX / 2, 500},
         {8ull << 40, 1, 0},
-        // Overlapping batches share the counters and can run past the total.
-        {10, 25, 1000}, {1, UINT64_MAX, 1000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ProgressPosition(c.total, c.current), c.position) << c.current << "/" << c.total;

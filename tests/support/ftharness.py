@@ -27,10 +27,7 @@ WINE_ENV_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine
 MAIN_CLASS = "FileTransferClass"
 
 # Private messages and control IDs of the program.
-WM_ACCEPT_REQUEST = 0x400 + 101
 WM_UPDATE_DEVICES = 0x400 + 102
-WM_TRANSFER_PROGRESS = 0x400 + 103
-WM_TRANSFER_DONE = 0x400 + 104
 WM_CLOSE = 0x0010
 ID_SEND, ID_ADD, ID_LIST, ID_COMBO, ID_PROGRESS, ID_SMB = 1, 2, 3, 4, 5, 6
 

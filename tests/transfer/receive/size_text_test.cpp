@@ -61,6 +61,9 @@ TEST(FormatBytesOfTotal, ReceivedAgainstTheAnnouncedTotal)
 {
     EXPECT_EQ(FormatBytesOfTotal(1234567, TotalOf({1ull << 30})), "1.18 MB / 1.00 GB");
     EXPECT_EQ(FormatBytesOfTotal(0, TotalOf({0})), "0 " + BYTES + " / 0 " + BYTES);
+    // An outgoing batch's total, in 64 bits.
+    EXPECT_EQ(FormatBytesOfTotal(13107200, uint64_t{1} << 30), "12.5 MB / 1.00 GB");
+    EXPECT_EQ(FormatBytesOfTotal(UINT64_MAX, UINT64_MAX), "16.0 EB / 16.0 EB");
 }
 
 }  // namespace

@@ -343,7 +343,10 @@ class ReceiveTest(unittest.TestCase):
         box = self.app.msgbox(3000)
         if box is not None:
             self.app.close_msgbox(box, IDYES)
-        return self.app.wait_exit()
+        answered = time.monotonic()
+        code = self.app.wait_exit()
+        print("\nexit %.2f s after the close was confirmed, during a batch" % (time.monotonic() - answered))
+        return code
 
     def assert_nothing_outside_received(self):
         self.assertEqual(os.listdir(self.outer), ["app"])
