@@ -37,6 +37,9 @@ void OnOffer(uint32_t offerId)
     s_lastOffer = offer;
     s_lastOfferAccepted = false;
     const RequestAnswer answer = ShowRequestWindow(offer);
+    // Gone with the main window: the program closes, and StopReceiving
+    // refuses this offer (before the server could show the next).
+    if (!IsWindow(g_hMainWnd)) return;
     if (answer == RequestAnswer::Withdrawn) {
         ShowWithdrawnNotice(*offer);
         return;
