@@ -59,11 +59,9 @@ extern std::atomic<uint64_t> g_sentBytes;
 
 extern std::atomic<SOCKET> g_listenSocket;
 extern std::atomic<bool> g_bRunning;
-extern std::atomic<bool> g_httpRunning;
 
 extern std::thread g_udpThread;
 extern std::thread g_tcpThread;
-extern std::thread g_httpThread;
 
 // Workers that use the device lock or the accept event count themselves in
 // here while they run; shutdown releases those two objects only once no
