@@ -33,6 +33,7 @@ constexpr int ID_LIST_FILES = 3;
 constexpr int ID_COMBO_TARGET = 4;
 constexpr int ID_PROGRESS = 5;
 constexpr int ID_BTN_SMB = 6;
+constexpr int ID_HTTP_ADDRESS = 7;  // the address line: a click shows its QR code
 
 extern HWND g_hMainWnd;
 extern HWND g_hListFiles;
