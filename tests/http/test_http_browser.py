@@ -125,7 +125,7 @@ class HttpBrowserTest(unittest.TestCase):
                 self.assertEqual(hashlib.sha256(f.read()).hexdigest(), hashlib.sha256(self.data[name]).hexdigest(),
                                  name)
             # A download leaves the page where it is, ready for the next link.
-            self.assertEqual(self.browser.evaluate("document.querySelectorAll('li a').length"), len(LISTED))
+            self.assertEqual(self.browser.evaluate("document.querySelectorAll('li a:first-child').length"), len(LISTED))
 
     def test_phone_shows_the_page_at_its_own_width_in_readable_text(self):
         self.browser.call("Emulation.setDeviceMetricsOverride", session=True, **PHONE)

@@ -326,12 +326,15 @@ class Segment:
 class TestNet:
     """n_hosts connected hosts (more with add_host). `tag` is a short name
     that appears in the namespace names; together with the owner's pid and a
-    counter it keeps concurrent networks apart."""
+    counter it keeps concurrent networks apart. `display` (":N", from
+    ftharness.start_display) puts the hosts' Wine desktops on a display of
+    the test's own instead of the run's, where clicks, keys and screenshots
+    meet no other test's windows."""
 
     __test__ = False  # not a unittest/pytest case despite its name
     _counter = itertools.count(1)
 
-    def __init__(self, n_hosts, tag=None):
+    def __init__(self, n_hosts, tag=None, display=None):
         self.owner = os.getpid()
         self.tag = "%s%d" % (_clean_tag(tag), next(TestNet._counter))
         self.id = "%d-%s" % (self.owner, self.tag)
@@ -354,6 +357,8 @@ class TestNet:
         _install_exit_handlers()
         try:
             self._wine_env = ftharness.local_host().wine_env()
+            if display is not None:
+                self._wine_env["DISPLAY"] = display
             purge_dead_networks()
             _ensure_template()
             self._start_guard()
