@@ -77,6 +77,10 @@ LRESULT CALLBACK QrWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         EndPaint(window, &paint);
         return 0;
     }
+    case WM_CTLCOLORSTATIC:
+        // The texts on the window's own white, not on grey boxes.
+        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE) {
             DestroyWindow(window);
@@ -150,6 +154,10 @@ void CreateQrWindow(HWND owner, const std::string& address)
     s_window = CreateWindowExW(0, className.c_str(), WideFromCp936(TXT_QR_TITLE).c_str(), WINDOW_STYLE, at.x, at.y,
                                outer.cx, outer.cy, owner, nullptr, instance, nullptr);
     if (s_window == nullptr) return;
+    // The program's icon, as the main window has it.
+    for (const WPARAM kind : {ICON_SMALL, ICON_BIG}) {
+        SendMessageW(s_window, WM_SETICON, kind, SendMessageW(owner, WM_GETICON, kind, 0));
+    }
     int top = MARGIN + CodePixels() + GAP;
     s_addressLabel = AddLabel(s_window, instance, AnsiToWide(address), top, ADDRESS_HEIGHT, ID_ADDRESS);
     top += ADDRESS_HEIGHT + GAP;

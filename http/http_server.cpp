@@ -42,9 +42,11 @@
 namespace {
 
 // Connections held at once. Beyond this many, the oldest connection that
-// has not yet been answered makes room, or new ones wait in the listen
-// backlog. Each holds a socket and, while it downloads, one open file.
+// has had GIVE_WAY_AFTER_MS to send its request and has not (or that has
+// been answered already) makes room, or new ones wait in the listen backlog.
+// Each holds a socket and, while it downloads, one open file.
 constexpr size_t MAX_CONNECTIONS = 512;
+constexpr ULONGLONG GIVE_WAY_AFTER_MS = 1000;
 
 // Answers prepared at the same time. Opening a file waits for the disk; the
 // socket loop goes on meanwhile.
@@ -436,7 +438,7 @@ public:
         while (!Control().stopping) {
             const ULONGLONG before = GetTickCount64();
             const bool accepting = before >= acceptPausedUntil_ &&
-                                   (connections_.size() < MAX_CONNECTIONS || OldestUnanswered() != nullptr);
+                                   (connections_.size() < MAX_CONNECTIONS || OldestUnanswered(before) != nullptr);
             if (!PollEverything(accepting)) {
                 Sleep(FAILED_CALL_PAUSE_MS);
                 continue;
@@ -459,18 +461,20 @@ public:
     }
 
 private:
-    // One poll over the listening socket, the wake socket and every
-    // connection that waits for its client; false when the poll failed.
+    // One poll over every connection that waits for its client, the wake
+    // socket and the listening socket; false when the poll failed. The
+    // listening socket comes last, so that the requests that have come are
+    // read before new connections are taken in.
     bool PollEverything(bool accepting)
     {
         polls_.clear();
         polled_.clear();
-        if (accepting) Poll(listening_, POLLRDNORM, nullptr);
-        if (queue_ != nullptr) Poll(queue_->wake, POLLRDNORM, nullptr);
         for (const auto& c : connections_) {
             if (c->phase == Phase::Preparing) continue;
             Poll(c->socket, c->phase == Phase::Answer ? POLLWRNORM : POLLRDNORM, c.get());
         }
+        if (queue_ != nullptr) Poll(queue_->wake, POLLRDNORM, nullptr);
+        if (accepting) Poll(listening_, POLLRDNORM, nullptr);
         return WSAPoll(polls_.data(), static_cast<ULONG>(polls_.size()), POLL_WAIT_MS) != SOCKET_ERROR;
     }
 
@@ -549,13 +553,16 @@ private:
     }
 
     // When every slot is taken, the connection that has waited longest
-    // without being served (still sending its request, or already answered)
-    // gives its slot to a new one.
-    Connection* OldestUnanswered() const
+    // without being served (still sending its request after a second, or
+    // already answered) gives its slot to a new one. One that has only just
+    // come keeps it: a crowd that arrives at once is served in turn, the
+    // later ones waiting in the backlog, rather than dropped.
+    Connection* OldestUnanswered(ULONGLONG now) const
     {
         Connection* oldest = nullptr;
         for (const auto& c : connections_) {
-            if (c->phase != Phase::Request && c->phase != Phase::Closing) continue;
+            const bool idle = c->phase == Phase::Request && now - c->acceptedAt >= GIVE_WAY_AFTER_MS;
+            if (!idle && c->phase != Phase::Closing) continue;
             if (oldest == nullptr || c->acceptedAt < oldest->acceptedAt) oldest = c.get();
         }
         return oldest;
@@ -565,7 +572,7 @@ private:
     {
         for (;;) {
             if (connections_.size() >= MAX_CONNECTIONS) {
-                Connection* const giving = OldestUnanswered();
+                Connection* const giving = OldestUnanswered(now);
                 if (giving == nullptr) return;
                 CloseConnection(giving);
                 RemoveClosed();

@@ -100,6 +100,8 @@ def make_big_file(path, size):
 
 
 def piece_label(piece):
+    if piece == 0:
+        return "TransmitFile"
     return "%d KiB" % (piece // 1024) if piece < MIB else "%d MiB" % (piece // MIB)
 
 
@@ -185,7 +187,7 @@ def main():
     parser.add_argument("--many", type=int, default=600, help="downloads opened at once (default 600; 0 skips them)")
     parser.add_argument("--exe", action="append", help="the program to measure (repeatable; default: this build's)")
     parser.add_argument("--raw-piece", type=int, action="append",
-                        help="bytes of each send of the bare loop (repeatable; default 8192 and 1048576)")
+                        help="bytes of each send of the bare loop, 0 for one TransmitFile (repeatable; default 8192 and 1048576)")
     args = parser.parse_args()
     exes = args.exe or [ftharness.APP_EXE]
     raw_pieces = args.raw_piece or [8192, MIB]

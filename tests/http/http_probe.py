@@ -318,14 +318,17 @@ MANY_WAIT = 60          # seconds for the answers of a crowd of downloads to com
 MANY_SETTLE = 3        # seconds without a new answer: the server has taken all it takes
 
 
-def read_heads(socks, heads, deadline, settle):
+def read_heads(socks, heads, deadline, settle, enough=None):
     """Reads each socket up to the end of its answer's head and no further
     (a download's data then waits in the buffers); returns once every socket
-    has its head, or no new head came for `settle` seconds, or at `deadline`."""
+    has its head or has been closed, or `enough` of them have their heads
+    and no new one came for `settle` seconds, or at `deadline`."""
+    enough = len(socks) if enough is None else enough
     last_new = time.time()
     while time.time() < deadline:
-        waiting = [s for s in socks if b"\r\n\r\n" not in heads[s] and heads[s] is not None]
-        if not waiting or time.time() - last_new > settle:
+        waiting = [s for s in socks if heads[s] is not None and b"\r\n\r\n" not in heads[s]]
+        answered = sum(1 for s in socks if heads[s] is not None and b"\r\n\r\n" in heads[s])
+        if not waiting or (answered >= enough and time.time() - last_new > settle):
             return
         ready, _, _ = select.select(waiting[:1000], [], [], 0.2)
         for sock in ready:
@@ -366,7 +369,7 @@ def many(address, name_hex, count, release, pid):
         sock.setblocking(False)
         socks.append(sock)
     heads = {sock: b"" for sock in socks}
-    read_heads(socks, heads, time.time() + MANY_WAIT, MANY_SETTLE)
+    read_heads(socks, heads, time.time() + MANY_WAIT, MANY_SETTLE, enough=1)
     held_after = round(time.time() - started, 1)
     statuses = [status_of(heads[s]) for s in socks]
     during = process_figures(pid)
@@ -375,9 +378,8 @@ def many(address, name_hex, count, release, pid):
     waiting = [s for s in socks if status_of(heads[s]) == "waiting"]
     for sock in answered[:release]:
         sock.close()
-    read_heads(waiting, heads, time.time() + MANY_WAIT, MANY_WAIT)
-    # Only as many as there were free places: the rest still wait.
-    read_heads(waiting, heads, time.time() + MANY_SETTLE, MANY_SETTLE)
+    # As many as came free get their answers, and no more: the rest still wait.
+    read_heads(waiting, heads, time.time() + MANY_WAIT, MANY_SETTLE, enough=release)
     after_release = [status_of(heads[s]) for s in waiting]
     for sock in socks:
         sock.close()
