@@ -16,7 +16,9 @@ leave it: the bridge has no other port. Each host has
     its own persistent wineserver started inside the host. The wineserver
     creates the sockets of Wine programs, so a prefix never serves two hosts.
 
-All hosts draw on the test run's Xvfb display (from the wine_env fixture).
+All hosts draw on the test run's Xvfb display (from the wine_env fixture),
+unless a host is given a display of its own (a picture of its screen shows
+its windows alone).
 
     with TestNet(2, tag="transfer") as net:
         a, b = net.hosts
@@ -326,10 +328,7 @@ class Segment:
 class TestNet:
     """n_hosts connected hosts (more with add_host). `tag` is a short name
     that appears in the namespace names; together with the owner's pid and a
-    counter it keeps concurrent networks apart. `display` (":N", from
-    ftharness.start_display) puts the hosts' Wine desktops on a display of
-    the test's own instead of the run's, where clicks, keys and screenshots
-    meet no other test's windows."""
+    counter it keeps concurrent networks apart."""
 
     __test__ = False  # not a unittest/pytest case despite its name
     _counter = itertools.count(1)
@@ -357,8 +356,6 @@ class TestNet:
         _install_exit_handlers()
         try:
             self._wine_env = ftharness.local_host().wine_env()
-            if display is not None:
-                self._wine_env["DISPLAY"] = display
             purge_dead_networks()
             _ensure_template()
             self._start_guard()
@@ -367,7 +364,7 @@ class TestNet:
             self._add_namespace(self.switch_ns)
             _run(["ip", "-n", self.switch_ns, "link", "add", SWITCH_BRIDGE, "type", "bridge"])
             _run(["ip", "-n", self.switch_ns, "link", "set", SWITCH_BRIDGE, "up"])
-            self._add_hosts([{} for _ in range(n_hosts)])
+            self._add_hosts([{"display": display} for _ in range(n_hosts)])
         except BaseException:
             self.close()
             raise
@@ -390,19 +387,21 @@ class TestNet:
         _run(["ip", "-n", self.switch_ns, "link", "set", segment.bridge, "up"])
         return segment
 
-    def add_host(self, resolvable=True, connected=True, segment=None, addressed=True):
+    def add_host(self, resolvable=True, connected=True, segment=None, addressed=True, display=None):
         """One more host. resolvable=False leaves the host's name out of its
         hosts file. connected=False gives a host with loopback alone (its
         address on lo, broadcasts coming back to itself). segment puts its
         link on another network than net.lan. addressed=False gives a host
         whose link is up but has no address and no route yet (a computer
-        waiting for its DHCP lease): see host.add_address.
+        waiting for its DHCP lease): see host.add_address. display (":N")
+        puts the host's desktop on another X display than the test run's.
 
         The program reads its addresses from the interface table (as Wine
         reports the namespace's interfaces, live): a host that is not
         connected, or not addressed, has none of its own but loopback."""
         return self._add_hosts([{"resolvable": resolvable, "connected": connected,
-                                 "segment": segment or self.lan, "addressed": addressed}])[0]
+                                 "segment": segment or self.lan, "addressed": addressed,
+                                 "display": display}])[0]
 
     def _add_hosts(self, options):
         new = []
@@ -480,7 +479,7 @@ class NetHost(ftharness.WineHost):
     driver) runs inside the host's namespaces with its name and hosts file,
     and talks to the host's own wineserver."""
 
-    def __init__(self, net, index, resolvable=True, connected=True, segment=None, addressed=True):
+    def __init__(self, net, index, resolvable=True, connected=True, segment=None, addressed=True, display=None):
         self.net = net
         self.index = index
         self.netns = "%s%s-h%d" % (NS_PREFIX, net.id, index)
@@ -496,6 +495,8 @@ class NetHost(ftharness.WineHost):
         self.etc_dir = os.path.join(self.dir, "etc")
         self.prefix = os.path.join(self.dir, "prefix")
         env = dict(net._wine_env, WINEPREFIX=self.prefix)
+        if display:
+            env["DISPLAY"] = display
         enter = ["ip", "netns", "exec", self.netns, "unshare", "--mount", "--uts",
                  "sh", ENTER_HOST, self.etc_dir, "host%d" % index]
         super().__init__(env, prefix_cmd=enter, name="host%d" % index)
