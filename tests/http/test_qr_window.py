@@ -8,7 +8,6 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
 import ftharness as h
@@ -66,10 +65,10 @@ class QrWindowTest(unittest.TestCase):
         self.assertEqual(code, 0, "no QR window after a click on the address line")
         return int(out)
 
-    def screenshot(self, name):
+    def screenshot(self, name, window):
+        """A settled picture of the window alone."""
         path = os.path.join(os.environ.get("FT_TESTENV_DIR", self.dir), name)
-        subprocess.run(["import", "-window", "root", path], env=dict(os.environ, DISPLAY=self.display), check=True,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        h.screenshot(self.host, path, window)
         return path
 
     def decoded(self, path):
@@ -88,9 +87,7 @@ class QrWindowTest(unittest.TestCase):
         self.assertEqual(h.text_of(info["text"]), TITLE)
         texts = [h.text_of(c["text"]) for c in self.app.driver_json("controls", window)]
         self.assertEqual(texts, [self.url, HINT])
-        # Drawn before it is read.
-        time.sleep(0.5)
-        shot = self.screenshot("qr_window.png")
+        shot = self.screenshot("qr_window.png", window)
         self.assertEqual(self.decoded(shot), [self.url])
         # The address that the code holds serves the page.
         proc = self.host.raw(["curl", "-s", "--max-time", "30", self.decoded(shot)[0]], stdout=subprocess.PIPE)
