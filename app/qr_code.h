@@ -2,7 +2,7 @@
 // QR codes of a text, as a phone's camera reads them: the QR code standard's
 // byte mode, error correction level L or M, the smallest version (1 to 40)
 // that holds the text, and the mask that the standard's penalty rules
-// prefer. No platform include.
+// prefer. No platform include; any thread.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -1,3 +1,4 @@
+// The QR window. Everything in this file runs on the window thread.
 #include "app/qr_window.h"
 
 #include <cstdio>
@@ -32,6 +33,8 @@ HWND s_window = nullptr;
 HWND s_addressLabel = nullptr;
 QrCode s_code;
 
+// The page's address now (reading the system's address tables takes some
+// milliseconds, once for each click).
 std::string PageAddress()
 {
     char text[PAGE_ADDRESS_SIZE];

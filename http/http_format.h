@@ -1,6 +1,7 @@
 #pragma once
 // The download server's request parsing and answers, kept free of any
-// platform call so that they can be tested and fuzzed on their own.
+// platform call so that they can be tested and fuzzed on their own. Every
+// function here works on its arguments alone, on any thread.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -3,10 +3,11 @@
 // a few helper threads prepare the answers (reading the file list's copy and
 // opening files), which may wait on the disk.
 //
-// No client can hold the page off: a connection costs a few hundred bytes,
-// its socket, its open file and a slot in the poll set, never a thread nor
-// a buffer of its own; one that sends no request, or takes the data of a
-// download too slowly, is dropped after a while.
+// No client can hold the page off: a connection costs its socket, its open
+// file, a slot in the poll set and some hundreds of bytes (up to 8 KiB while
+// its request comes in), never a thread nor a data buffer of its own; one
+// that sends no request, or takes the data of a download too slowly, is
+// dropped after a while.
 //
 // Downloads move in pieces read into the loop's one buffer and sent at once:
 // what a send does not take is read again for the next send, so no data
@@ -14,6 +15,10 @@
 // its pace (see NextPieceSize): a fast client gets large pieces, which cost
 // fewer calls per byte, a slow one small pieces, so that what the system
 // buffers for it stays small however many such clients there are.
+//
+// Threads: StartHttpServer and StopHttpServer run on the window thread,
+// PrepareAnswers on each helper thread, WakeLoop on any thread; every other
+// function of this file runs on the loop thread.
 #include "http/http_server.h"
 
 #include <winsock2.h>
