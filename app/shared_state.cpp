@@ -5,6 +5,7 @@ HWND g_hListFiles = nullptr;
 HWND g_hComboTarget = nullptr;
 HWND g_hProgress = nullptr;
 HWND g_hStaticSpeed = nullptr;
+HWND g_hStaticBytes = nullptr;
 HWND g_hBtnSend = nullptr;
 
 std::vector<std::string>& g_deviceList = *new std::vector<std::string>;
@@ -16,7 +17,6 @@ std::string& g_acceptSenderIP = *new std::string;
 std::vector<std::string>& g_acceptFileNames = *new std::vector<std::string>;
 std::vector<uint64_t>& g_acceptFileSizes = *new std::vector<uint64_t>;
 
-bool g_bTransferring = false;
 std::atomic<uint64_t> g_totalBytes{0};
 std::atomic<uint64_t> g_sentBytes{0};
 

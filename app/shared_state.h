@@ -20,9 +20,8 @@
 // targets 140-149, download page 150-159.
 constexpr UINT WM_ACCEPT_REQUEST = WM_USER + 101;     // wParam: socket, lParam: _strdup'd sender address
 constexpr UINT WM_UPDATE_DEVICES = WM_USER + 102;     // device list changed
-constexpr UINT WM_TRANSFER_PROGRESS = WM_USER + 103;  // wParam: total bytes, lParam: bytes moved
-constexpr UINT WM_TRANSFER_DONE = WM_USER + 104;      // one batch has ended
-constexpr UINT WM_SEND_CONNECTED = WM_USER + 110;     // wParam: connected or not, lParam: total bytes of the batch
+constexpr UINT WM_TRANSFER_PROGRESS = WM_USER + 103;  // incoming batch; wParam: total bytes, lParam: bytes moved
+constexpr UINT WM_TRANSFER_DONE = WM_USER + 104;      // an incoming batch has ended
 constexpr UINT WM_HTTP_ADDRESS = WM_USER + 111;       // lParam: the own IPv4 address (host order)
 constexpr UINT WM_PORT_TAKEN = WM_USER + 112;         // wParam: a fixed port that another program (or copy) holds
 
@@ -40,6 +39,7 @@ extern HWND g_hListFiles;
 extern HWND g_hComboTarget;
 extern HWND g_hProgress;
 extern HWND g_hStaticSpeed;
+extern HWND g_hStaticBytes;  // the outgoing batch's bytes sent of its total
 extern HWND g_hBtnSend;
 
 // The containers that detached workers may still read while the process
@@ -54,7 +54,7 @@ extern std::string& g_acceptSenderIP;
 extern std::vector<std::string>& g_acceptFileNames;
 extern std::vector<uint64_t>& g_acceptFileSizes;
 
-extern bool g_bTransferring;  // window thread only
+// The incoming batch's counters, until it has a display of its own.
 extern std::atomic<uint64_t> g_totalBytes;
 extern std::atomic<uint64_t> g_sentBytes;
 
