@@ -95,6 +95,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
         DispatchMessageA(&msg);
     }
 
+    StopHttpServer();
     StopNetwork();
     ReleaseWaitingReceiver();
     if (WaitForWorkersToLeave()) {

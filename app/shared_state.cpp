@@ -22,11 +22,9 @@ std::atomic<uint64_t> g_sentBytes{0};
 
 std::atomic<SOCKET> g_listenSocket{INVALID_SOCKET};
 std::atomic<bool> g_bRunning{true};
-std::atomic<bool> g_httpRunning{false};
 
 std::thread g_udpThread;
 std::thread g_tcpThread;
-std::thread g_httpThread;
 
 std::atomic<int> g_workersUsingSharedObjects{0};
 

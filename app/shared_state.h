@@ -32,6 +32,7 @@ constexpr int ID_LIST_FILES = 3;
 constexpr int ID_COMBO_TARGET = 4;
 constexpr int ID_PROGRESS = 5;
 constexpr int ID_BTN_SMB = 6;
+constexpr int ID_HTTP_ADDRESS = 7;  // the address line: a click shows its QR code
 
 extern HWND g_hMainWnd;
 extern HWND g_hListFiles;
@@ -59,11 +60,9 @@ extern std::atomic<uint64_t> g_sentBytes;
 
 extern std::atomic<SOCKET> g_listenSocket;
 extern std::atomic<bool> g_bRunning;
-extern std::atomic<bool> g_httpRunning;
 
 extern std::thread g_udpThread;
 extern std::thread g_tcpThread;
-extern std::thread g_httpThread;
 
 // Workers that use the device lock or the accept event count themselves in
 // here while they run; shutdown releases those two objects only once no
