@@ -83,6 +83,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
         DispatchMessageA(&msg);
     }
 
+    StopHttpServer();
     StopNetwork();
     StopReceiving();
     if (WaitForWorkersToLeave()) DeleteCriticalSection(&g_csDevices);

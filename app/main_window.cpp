@@ -11,6 +11,7 @@
 #include "app/ipv4_address.h"
 #include "app/open_file_result.h"
 #include "app/own_address.h"
+#include "app/qr_window.h"
 #include "app/progress.h"
 #include "app/shared_state.h"
 #include <commctrl.h>
@@ -176,6 +177,9 @@ void OnCommand(HWND window, int commandId)
     case ID_BTN_SMB:
         PublishSelectedFilesToShare(window);
         break;
+    case ID_HTTP_ADDRESS:
+        ShowPageAddressWindow(window);
+        break;
     default:
         break;
     }
@@ -204,7 +208,7 @@ void InitControls(HWND window)
         {{"COMBOBOX", nullptr, 10, 180, 300, 100, CBS_DROPDOWNLIST | CBS_HASSTRINGS, ID_COMBO_TARGET}, &g_hComboTarget},
         {{PROGRESS_CLASSA, nullptr, 10, 220, 390, 20, 0, ID_PROGRESS}, &g_hProgress},
         {{"STATIC", TXT_SPEED_IDLE, 10, 250, 150, 20, 0, 0}, &g_hStaticSpeed},
-        {{"STATIC", httpAddress.c_str(), 10, 280, 400, 20, 0, 0}, &s_hHttpAddressLabel},
+        {{"STATIC", httpAddress.c_str(), 10, 280, 400, 20, SS_NOTIFY, ID_HTTP_ADDRESS}, &s_hHttpAddressLabel},
         {{"BUTTON", TXT_BTN_SEND, 320, 245, 80, 30, 0, ID_BTN_SEND}, &g_hBtnSend},
         {{"BUTTON", TXT_BTN_SMB, 10, 310, 100, 30, 0, ID_BTN_SMB}, nullptr},
         // The outgoing batch's bytes sent of its total, beside its speed.

@@ -12,10 +12,8 @@ std::vector<std::string>& g_deviceList = *new std::vector<std::string>;
 CRITICAL_SECTION g_csDevices;
 
 std::atomic<bool> g_bRunning{true};
-std::atomic<bool> g_httpRunning{false};
 
 std::thread g_udpThread;
-std::thread g_httpThread;
 
 std::atomic<int> g_workersUsingSharedObjects{0};
 

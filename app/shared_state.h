@@ -29,6 +29,7 @@ constexpr int ID_LIST_FILES = 3;
 constexpr int ID_COMBO_TARGET = 4;
 constexpr int ID_PROGRESS = 5;
 constexpr int ID_BTN_SMB = 6;
+constexpr int ID_HTTP_ADDRESS = 7;  // the address line: a click shows its QR code
 
 extern HWND g_hMainWnd;
 extern HWND g_hListFiles;
@@ -45,10 +46,8 @@ extern std::vector<std::string>& g_deviceList;
 extern CRITICAL_SECTION g_csDevices;
 
 extern std::atomic<bool> g_bRunning;
-extern std::atomic<bool> g_httpRunning;
 
 extern std::thread g_udpThread;
-extern std::thread g_httpThread;
 
 // Workers that use the device lock count themselves in here while they run;
 // shutdown releases it only once no worker is left that could still touch it.

@@ -117,6 +117,17 @@ const char TXT_SIZE_KB[] = "KB";
 const char TXT_SIZE_MB[] = "MB";
 const char TXT_SIZE_GB[] = "GB";
 const char TXT_SIZE_TB[] = "TB";
+const char TXT_PAGE_DOWNLOAD[] = "下载";
+const char TXT_PAGE_BACK[] = "返回文件列表";
+const char TXT_PAGE_NOT_FOUND[] = "找不到这个文件";
+const char TXT_PAGE_NOT_FOUND_DETAIL[] = "列表中没有这个链接指向的文件：它可能已从列表中移除，或者链接有误。";
+const char TXT_PAGE_UNREADABLE[] = "无法读取这个文件";
+const char TXT_PAGE_UNREADABLE_DETAIL[] = "文件仍在列表中，但已被移动、删除或无法打开。";
+const char TXT_PAGE_BAD_REQUEST[] = "请求无效";
+const char TXT_PAGE_BAD_REQUEST_DETAIL[] = "浏览器发来的请求不完整或太长。";
+
+const char TXT_QR_TITLE[] = "扫码打开下载页";
+const char TXT_QR_HINT[] = "用同一网络中的手机扫描二维码，即可打开下载页";
 
 // The share record is UTF-16, so this text is spelled with universal
 // character names, which every compiler reads the same: 由文件传输工具创建

@@ -123,6 +123,18 @@ extern const char TXT_SIZE_KB[];                // "KB"
 extern const char TXT_SIZE_MB[];                // "MB"
 extern const char TXT_SIZE_GB[];                // "GB"
 extern const char TXT_SIZE_TB[];                // "TB"
+extern const char TXT_PAGE_DOWNLOAD[];          // save: the link beside a file the browser shows
+extern const char TXT_PAGE_BACK[];              // back to the file list
+extern const char TXT_PAGE_NOT_FOUND[];         // this file cannot be found
+extern const char TXT_PAGE_NOT_FOUND_DETAIL[];  // no listed file has this link: taken off the list, or the link is wrong
+extern const char TXT_PAGE_UNREADABLE[];        // this file cannot be read
+extern const char TXT_PAGE_UNREADABLE_DETAIL[]; // it is listed, but moved, deleted or cannot be opened
+extern const char TXT_PAGE_BAD_REQUEST[];       // invalid request
+extern const char TXT_PAGE_BAD_REQUEST_DETAIL[];// the browser's request was cut off or too long
+
+// The window with the page's address as a QR code (a click on the address line).
+extern const char TXT_QR_TITLE[];               // scan to open the download page
+extern const char TXT_QR_HINT[];                // scan the code with a phone on the same network to open the page
 
 // Share publishing (the SMB delivery button).
 extern const wchar_t TXT_SHARE_REMARK[];          // created by the file transfer tool (UTF-16: the share record is wide)
