@@ -9,11 +9,6 @@ bool BindToAnyAddress(SOCKET sock, unsigned short port)
     return bind(sock, reinterpret_cast<const sockaddr*>(&local), sizeof local) != SOCKET_ERROR;
 }
 
-void SetSocketTimeout(SOCKET sock, int option, DWORD milliseconds)
-{
-    setsockopt(sock, SOL_SOCKET, option, reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds);
-}
-
 void CloseAbortively(SOCKET sock)
 {
     linger abortive = {};

@@ -8,9 +8,6 @@
 // Binds `sock` to every local address on `port`; false when the port is taken.
 bool BindToAnyAddress(SOCKET sock, unsigned short port);
 
-// SO_RCVTIMEO or SO_SNDTIMEO: a receive or send that waits longer fails.
-void SetSocketTimeout(SOCKET sock, int option, DWORD milliseconds);
-
 // Closes a connection with a reset rather than an orderly close (linger 0):
 // the peer learns at once that its data was not taken, never that it was.
 void CloseAbortively(SOCKET sock);
