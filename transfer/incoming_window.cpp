@@ -23,10 +23,16 @@ constexpr int INCOMING_WINDOW_WIDTH = 440;
 constexpr int INCOMING_WINDOW_HEIGHT = 190;
 constexpr int FILE_LABEL_WIDTH = 410;
 
+// The file's name changes this often at most: a batch of small files goes
+// through hundreds a second, which nobody reads, and every new text costs the
+// wineserver (under Wine) round trips that the batch's own file calls wait for.
+constexpr int64_t FILE_LABEL_INTERVAL_NS = 250'000'000;
+
 struct Display {
     HWND window = nullptr;
     std::shared_ptr<IncomingBatch> batch;
     uint32_t shownFile = UINT32_MAX;
+    int64_t fileShownAtNs = 0;
     SpeedSample speed;
 };
 Display s_display;
@@ -168,10 +174,13 @@ void ShowIncomingProgress(uint32_t batchId, uint64_t bytes)
     if (s_display.window == nullptr || BatchId(s_display) != batchId) return;
     const Offer& offer = *s_display.batch->offer;
     const uint32_t file = s_display.batch->currentFile;
-    if (file != s_display.shownFile && file < offer.files.size()) {
+    const int64_t now = g_progressClock();
+    const bool labelDue = s_display.shownFile == UINT32_MAX || now - s_display.fileShownAtNs >= FILE_LABEL_INTERVAL_NS;
+    if (file != s_display.shownFile && file < offer.files.size() && labelDue) {
         const HWND label = GetDlgItem(s_display.window, ID_INCOMING_FILE);
         SetWindowTextW(label, FileLine(label, offer, file).c_str());
         s_display.shownFile = file;
+        s_display.fileShownAtNs = now;
     }
     // The bar repaints only when its position changes.
     SendDlgItemMessageW(s_display.window, ID_INCOMING_PROGRESS, PBM_SETPOS, BarPosition(bytes, offer.total), 0);
