@@ -695,6 +695,12 @@ void OfferServer::Run()
 
 bool StartOfferServer()
 {
+    {
+        // A server started again after a stop starts afresh.
+        std::lock_guard<std::mutex> guard(s_shared.lock);
+        s_shared.stopping = false;
+        s_shared.answers.clear();
+    }
     s_wake = OpenWakeUpSocket(&s_wakeAddress);
     if (s_wake == INVALID_SOCKET) {
         ReportFailure(ServerStep::WakeSocket, WSAGetLastError());
