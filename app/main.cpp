@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include "app/texts.h"
 #include "discovery/discovery.h"
+#include "discovery/target.h"
 #include "http/http_server.h"
 #include "transfer/receive_server.h"
 
@@ -96,6 +97,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     }
 
     StopNetwork();
+    StopUDPDiscovery();
+    StopTargetLookups();
     ReleaseWaitingReceiver();
     if (WaitForWorkersToLeave()) {
         DeleteCriticalSection(&g_csDevices);
