@@ -120,6 +120,7 @@ void UpdateDeviceCombo()
 
 void KeepTypedTarget(const SendTarget& target, uint32_t)
 {
+    if (IndexOf(TargetBoxEntries({}, HeardDevices()), target.text) >= 0) return;
     // A name is kept as a name, looked up anew at each Send: the address it
     // had once may have changed by then.
     if (IndexOf(s_keptTargets, target.text) < 0) s_keptTargets.push_back(target.text);

@@ -32,3 +32,9 @@ std::vector<std::string> TakeHeardDevices()
     s_noticePending = false;
     return s_addresses;
 }
+
+std::vector<std::string> HeardDevices()
+{
+    std::lock_guard<std::mutex> hold(s_lock);
+    return s_addresses;
+}

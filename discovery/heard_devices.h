@@ -16,3 +16,6 @@ void HeardDevicesNoticeLost();
 
 // Window thread: the list as last published; any notice on its way is taken.
 std::vector<std::string> TakeHeardDevices();
+
+// Window thread: the list as last published, leaving any notice on its way.
+std::vector<std::string> HeardDevices();

@@ -24,8 +24,11 @@ std::optional<SendTarget> TakeSendTarget(HWND owner);
 // caller stops waiting for at the limit; see StopTargetLookups.
 std::optional<uint32_t> ResolveTargetName(const std::wstring& name);
 
-// Window thread: a typed target whose address was found stays listed in the
-// target box for the rest of the session, whatever beacons do.
+// Window thread, once a batch's connection to `target` stands: a typed
+// target stays listed in the target box for the rest of the session,
+// whatever beacons do, and is chosen there (unless the user has typed
+// something else meanwhile). Any target may be given: a device heard is
+// listed while it is heard and is not kept.
 void KeepTypedTarget(const SendTarget& target, uint32_t address);
 
 // Window thread: the box saying that the typed name `typed` did not resolve.
