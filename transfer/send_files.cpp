@@ -49,10 +49,18 @@ std::atomic<bool> s_outgoingBatchRunning{false};
 struct OutgoingBatch {
     SOCKET client;
     sockaddr_in target;
+    std::wstring targetName;  // a typed name that the worker looks up first; empty for an address
     uint64_t totalSize;
     std::vector<std::string> filePaths;
     std::vector<uint64_t> fileSizes;
 };
+
+// The target of the batch under way, as Send took it (window thread), and
+// the address the worker found for a typed name.
+SendTarget s_batchTarget;
+std::atomic<uint32_t> s_resolvedAddress{0};
+// WM_SEND_CONNECTED's wParam when the typed name did not resolve.
+constexpr WPARAM TARGET_NOT_FOUND = 2;
 
 void ShowBox(const char* text, const char* title) { MessageBoxA(g_hMainWnd, text, title, MB_OK); }
 
@@ -112,6 +120,16 @@ bool ConnectWithin(SOCKET client, const sockaddr_in& target)
 unsigned __stdcall SendWorkerThread(void* param)
 {
     std::unique_ptr<OutgoingBatch> batch(static_cast<OutgoingBatch*>(param));
+    if (!batch->targetName.empty()) {
+        const std::optional<uint32_t> address = ResolveTargetName(batch->targetName);
+        if (!address) {
+            closesocket(batch->client);
+            PostToMainWindowUntilTaken(WM_SEND_CONNECTED, TARGET_NOT_FOUND, 0);
+            return 0;
+        }
+        s_resolvedAddress = *address;
+        batch->target.sin_addr.s_addr = htonl(*address);
+    }
     if (!ConnectWithin(batch->client, batch->target)) {
         closesocket(batch->client);
         PostToMainWindowUntilTaken(WM_SEND_CONNECTED, FALSE, 0);
@@ -340,20 +358,16 @@ void SendFiles()
         ShowBox(TXT_SOCKET_FAILED, TXT_ERROR_TITLE_CN);
         return;
     }
-    // An entry that is no plain address text (too long for one, or a form
-    // that names another address than it seems to) fails as any other text
-    // that names no reachable target does.
+    // A typed name is looked up by the worker: the window never waits.
     const std::optional<uint32_t> address = chosen->address;
-    if (!address) {
-        ShowBox(TXT_CONNECT_FAILED, TXT_ERROR_TITLE_CN);
-        closesocket(client);
-        return;
-    }
+    s_batchTarget = *chosen;
+    s_resolvedAddress = address.value_or(0);
     batch->client = client;
     batch->target = {};
     batch->target.sin_family = AF_INET;
     batch->target.sin_port = htons(TCP_PORT);
-    batch->target.sin_addr.s_addr = htonl(*address);
+    batch->target.sin_addr.s_addr = htonl(address.value_or(0));
+    if (!address) batch->targetName = chosen->text;
     batch->totalSize = totalSize;
     if (!StartSendWorker(batch)) {
         // No worker, no batch: the connection goes, and the user hears that
@@ -365,13 +379,18 @@ void SendFiles()
 
 LRESULT OnSendConnectResult(WPARAM connected, LPARAM totalSize)
 {
-    if (!connected) {
+    if (!connected || connected == TARGET_NOT_FOUND) {
         s_outgoingBatchRunning = false;
         g_bTransferring = false;
         EnableWindow(g_hBtnSend, TRUE);
-        ShowBox(TXT_CONNECT_FAILED, TXT_ERROR_TITLE_CN);
+        if (connected == TARGET_NOT_FOUND) {
+            ShowTargetNotFound(g_hMainWnd, s_batchTarget.text);
+        } else {
+            ShowBox(TXT_CONNECT_FAILED, TXT_ERROR_TITLE_CN);
+        }
         return 0;
     }
+    KeepTypedTarget(s_batchTarget, s_resolvedAddress);
     // Set again: an incoming batch's completion may have cleared them while
     // the connect was under way.
     g_bTransferring = true;
