@@ -206,6 +206,46 @@ def http_label(app):
     return text[len(HTTP_LABEL_PREFIX):-len(HTTP_LABEL_SUFFIX)] if text.startswith(HTTP_LABEL_PREFIX) else text
 
 
+def press_keys(host, *keys):
+    """Real key presses on a host with a display of its own, going to the
+    window that has the focus (as after click())."""
+    host.xdotool("key", "--delay", 50, *keys)
+    time.sleep(0.3)
+
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def app_pid(host):
+    """The Linux process of FileTransfer.exe on a host."""
+    for pid in testnet.namespace_pids(host.netns):
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                if b"FileTransfer.exe" in f.read():
+                    return pid
+        except OSError:
+            pass
+    raise RuntimeError("FileTransfer.exe not found on %s" % host.name)
+
+
+def process_ticks(pid):
+    """user + system clock ticks of a process (all its threads)."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def host_ticks(host):
+    """user + system ticks of every process on a host (the wineserver included)."""
+    total = 0
+    for pid in testnet.namespace_pids(host.netns):
+        try:
+            total += process_ticks(pid)
+        except OSError:
+            pass
+    return total
+
+
 def wait_until(probe, timeout, step=0.25):
     """Polls probe() until it gives a true value or the time is up; returns
     the last value and the seconds it took."""
