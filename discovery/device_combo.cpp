@@ -120,12 +120,14 @@ void UpdateDeviceCombo()
 
 void KeepTypedTarget(const SendTarget& target, uint32_t)
 {
-    if (IndexOf(TargetBoxEntries({}, HeardDevices()), target.text) >= 0) return;
     // A name is kept as a name, looked up anew at each Send: the address it
-    // had once may have changed by then.
-    if (IndexOf(s_keptTargets, target.text) < 0) s_keptTargets.push_back(target.text);
+    // had once may have changed by then. A device heard is listed while it
+    // is heard, and not kept.
+    const bool heard = IndexOf(TargetBoxEntries({}, HeardDevices()), target.text) >= 0;
+    if (!heard && IndexOf(s_keptTargets, target.text) < 0) s_keptTargets.push_back(target.text);
     UpdateDeviceCombo();
-    // Chosen in the list, unless the user has typed something else meanwhile.
+    // Chosen in the list (and so, for a device heard, no longer chosen once
+    // it has gone), unless the user has typed something else meanwhile.
     const HWND combo = g_hComboTarget;
     if (ReadTypedTarget(TargetBoxText()).text != target.text) return;
     const int index = IndexOf(BoxEntries(combo), target.text);

@@ -66,6 +66,7 @@ void ReportPortTaken()
     PostToMainWindowUntilTaken(WM_PORT_TAKEN, UDP_PORT, 0);
 }
 
+// Discovery worker.
 void CloseDiscoverySocket(DiscoverySocket& discovery)
 {
     if (discovery.sock != INVALID_SOCKET) closesocket(discovery.sock);
@@ -99,6 +100,7 @@ std::optional<DiscoverySocket> OpenDiscoverySocket()
     return discovery;
 }
 
+// Discovery worker.
 std::vector<OwnNetwork> NetworksOf(const std::vector<InterfaceAddress>& interfaces)
 {
     std::vector<OwnNetwork> networks;
@@ -106,7 +108,7 @@ std::vector<OwnNetwork> NetworksOf(const std::vector<InterfaceAddress>& interfac
     return networks;
 }
 
-// One beacon per own address, to the broadcast address of that address's
+// Discovery worker: one beacon per own address, to the broadcast address of that address's
 // network, from the discovery port: each network hears the one address by
 // which it reaches this computer. (A beacon to 255.255.255.255 would leave
 // through one interface only, carrying an address that network may not
@@ -128,7 +130,7 @@ void SendBeacons(SOCKET sock, const std::vector<InterfaceAddress>& interfaces)
 
 enum class Received { Nothing, Datagram, Device };
 
-// Takes one waiting datagram. Nothing when none waits. A datagram that is a
+// Discovery worker: takes one waiting datagram. Nothing when none waits. A datagram that is a
 // beacon from another host of the own networks gives its source in
 // `device`; anything else (no beacon, our own beacons coming back, receive
 // errors such as a datagram too big for the buffer) is dropped.
@@ -146,7 +148,7 @@ Received ReceiveOne(SOCKET sock, const std::vector<OwnNetwork>& own, uint32_t& d
     return IsListableSource(device, own) ? Received::Device : Received::Datagram;
 }
 
-// Reads what waits, up to MAX_DATAGRAMS_PER_WAKE. True when the list changed.
+// Discovery worker: reads what waits, up to MAX_DATAGRAMS_PER_WAKE. True when the list changed.
 bool DrainBeacons(SOCKET sock, const std::vector<OwnNetwork>& own, std::vector<HeardDevice>& devices, Clock::time_point now)
 {
     bool changed = false;
@@ -159,7 +161,7 @@ bool DrainBeacons(SOCKET sock, const std::vector<OwnNetwork>& own, std::vector<H
     return changed;
 }
 
-// Hands the current list to the window thread. False when the window could
+// Discovery worker: hands the current list to the window thread. False when the window could
 // not be told (a full queue): then the caller tries again at its next wake.
 bool PublishDevices(const std::vector<HeardDevice>& devices)
 {
@@ -169,6 +171,7 @@ bool PublishDevices(const std::vector<HeardDevice>& devices)
     return false;
 }
 
+// Discovery worker: how long to wait for `when`, at most LONGEST_WAIT.
 DWORD MillisecondsUntil(Clock::time_point when, Clock::time_point now)
 {
     if (when <= now) return 0;

@@ -76,14 +76,16 @@ void RunLookup(std::wstring name, std::shared_ptr<LookupResult> result)
     result->finished.notify_all();
 }
 
+// Any thread.
 bool IsDone(LookupResult& result)
 {
     std::lock_guard<std::mutex> hold(result.lock);
     return result.done;
 }
 
-// Joins the look-ups that have finished (a thread whose result is done is
-// at most returning). Caller holds s_lookupsLock.
+// The caller's thread (a worker, or the window thread at exit), holding
+// s_lookupsLock: joins the look-ups that have finished (a thread whose
+// result is done is at most returning).
 void JoinFinishedLookups()
 {
     for (auto it = s_lookups.begin(); it != s_lookups.end();) {
@@ -96,7 +98,8 @@ void JoinFinishedLookups()
     }
 }
 
-// A new look-up thread, or no result when none may or can start.
+// The caller's thread (a worker): a new look-up thread, or no result when
+// none may or can start.
 std::shared_ptr<LookupResult> StartLookup(const std::wstring& name)
 {
     std::lock_guard<std::mutex> hold(s_lookupsLock);
