@@ -31,8 +31,10 @@ constexpr std::chrono::seconds NAME_LOOKUP_LIMIT{4};
 // pile of threads.
 constexpr size_t MOST_LOOKUPS_UNDER_WAY = 4;
 
-// How long the end of the program waits for look-ups still under way.
-constexpr std::chrono::seconds LOOKUP_EXIT_WAIT{2};
+// How long the end of the program waits for look-ups still under way: long
+// enough to join one that is just finishing; one that the resolver holds
+// longer is of no use any more and is not waited for.
+constexpr std::chrono::milliseconds LOOKUP_EXIT_WAIT{500};
 
 // What a look-up thread gives its caller; shared by both, so that it lives
 // as long as the longer of the two needs it.

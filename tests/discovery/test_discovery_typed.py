@@ -5,7 +5,8 @@ keys, a computer name from the sender's hosts file and a Chinese computer
 name each get a batch through; each typed device then stays listed (past the
 time after which a device heard would have left), the last one chosen.
 Malformed text and names that do not resolve get a box naming what was
-typed, and are not listed."""
+typed, and are not listed; a name that the resolver holds is given up at
+the program's bound, and holds neither the window nor the program's end."""
 import os
 import shutil
 import tempfile
@@ -14,8 +15,8 @@ import unittest
 
 import ftharness as h
 import testnet
-from discovery_e2e import (GONE_TIMEOUT, accept_and_finish, received, request_window, target_box, target_field,
-                           type_target, type_target_with_keys)
+from discovery_e2e import (GONE_TIMEOUT, accept_and_finish, received, request_window, responds, target_box,
+                           target_field, type_target, type_target_with_keys)
 
 NAME = "fernrechner"
 CHINESE_NAME = "张三的电脑"
@@ -121,6 +122,44 @@ class TypedTargetTest(unittest.TestCase):
         code, out = self.receiver.driver("no-msgbox", 500)
         self.assertEqual(code, 0, "the receiver heard of it: %s" % out)
         self.assertEqual(self.sender.close(), 0)
+
+    def test_a_name_the_resolver_holds_is_given_up_at_the_bound_and_holds_no_exit(self):
+        """The sender asks a name server on its network that never answers
+        (the resolver gives up after some 10 s): Send says "not found" after
+        the program's bound, the window answers meanwhile, and the program
+        closes at once although the look-up is still under way."""
+        silent = self.net.lan.address(99)
+        self.sender_host.ip("neigh", "replace", silent, "lladdr", "02:00:00:00:00:63", "dev", "eth0", "nud", "permanent")
+        etc = self.sender_host.etc_dir
+        for name, text in (("nsswitch.conf", "hosts: files dns\n"),
+                           ("resolv.conf", "nameserver %s\noptions timeout:5 attempts:2\n" % silent)):
+            with open(os.path.join(etc, name)) as f:
+                before = f.read()
+            self.addCleanup(lambda name=name, before=before: open(os.path.join(etc, name), "w").write(before))
+            with open(os.path.join(etc, name), "w") as f:
+                f.write(text)
+        self.list_one_file("slow.txt")
+        type_target(self.sender, "slowpc")
+        pressed = time.monotonic()
+        self.sender.command(h.ID_SEND)
+        answers = []
+        box = None
+        while box is None and time.monotonic() - pressed < 30:
+            asked = time.monotonic()
+            self.assertTrue(responds(self.sender), "the window does not answer while the name is looked up")
+            answers.append(time.monotonic() - asked)
+            code, out = self.sender.driver("no-msgbox", 200)
+            if code != 0:
+                box = self.sender.msgbox()
+        took = time.monotonic() - pressed
+        self.assertIsNotNone(box)
+        self.assertEqual((box["title_text"], box["body_text"]), (ERROR, NOT_FOUND % "slowpc"))
+        self.sender.close_msgbox(box)
+        asked = time.monotonic()
+        self.assertEqual(self.sender.close(), 0)
+        print("name held by the resolver: 'not found' %.1f s after Send (window answered within %.2f s "
+              "meanwhile); closed %.1f s after being asked, the look-up still under way" % (
+                  took, max(answers), time.monotonic() - asked))
 
 
 if __name__ == "__main__":
