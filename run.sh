@@ -1,6 +1,8 @@
 #!/bin/bash
-# Builds FileTransfer.exe and starts it under Wine (with Chinese texts).
-# Without a display, it starts a virtual one (Xvfb :77) and says so.
+# Builds FileTransfer.exe and starts it under Wine (with Chinese texts), in
+# Wine's virtual desktop of its own prefix build/run-prefix (a prefix given in
+# WINEPREFIX is used as it is). Without a display, it starts a virtual one
+# (Xvfb :77) and says so.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
@@ -9,7 +11,13 @@ cmake --build build/win --target FileTransfer
 
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
-export WINEPREFIX=${WINEPREFIX:-$PWD/build/run-prefix}
+if [ -z "${WINEPREFIX:-}" ]; then
+  export WINEPREFIX=$PWD/build/run-prefix
+  # Made as the tests make theirs: Wine's virtual desktop (the window gets its
+  # frame without a window manager, as on a bare Xvfb) and the font of the
+  # caption buttons. A prefix that an older set-up made is made anew.
+  tests/support/wine_env.sh prefix-once "$WINEPREFIX"
+fi
 if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=:77
   if [ ! -e /tmp/.X11-unix/X77 ]; then

@@ -11,4 +11,4 @@
 // by name. Hidden and system files inside a folder (desktop.ini, Thumbs.db)
 // are left out, as Explorer does not show them; a hidden file dropped on its
 // own is taken. The drop handle stays the caller's.
-std::vector<std::string> DroppedFilePaths(HDROP drop);
+std::vector<std::wstring> DroppedFilePaths(HDROP drop);

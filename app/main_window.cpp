@@ -8,8 +8,8 @@
 #include "app/child_control.h"
 #include "app/dropped_files.h"
 #include "app/file_list.h"
+#include "app/ipv4_address.h"
 #include "app/open_file_result.h"
-#include "app/picked_files.h"
 #include "app/own_address.h"
 #include "app/port_notice.h"
 #include "app/progress.h"
@@ -34,49 +34,65 @@ struct MainControl {
 
 constexpr size_t HTTP_LABEL_SIZE = 256;
 
-// The Open dialog's result buffer: the folder, then every chosen name with
-// its NUL. 1 MiB holds some 4,000 names of the longest kind, or tens of
-// thousands of ordinary ones; the buffer only lives while the dialog is open.
+// The Open dialog's result buffer, in characters: the folder, then every
+// chosen name with its NUL. 1 Mi characters (2 MiB) hold some 4,000 names of
+// the longest kind, or tens of thousands of ordinary ones; the buffer only
+// lives while the dialog is open.
 constexpr DWORD OPEN_RESULT_BUFFER_SIZE = 1 << 20;
-
-constexpr size_t MESSAGE_TEXT_SIZE = 256;
 
 // The list box's own window procedure, under the one that adds the Delete key.
 WNDPROC g_listBoxProc = nullptr;
 
 // The HTTP address label follows the computer's address: checked this often
 // (as often as the beacons go), so that a phone is shown the address it can
-// reach soon after a network comes up, changes or goes. The check runs on a
-// pool thread: reading the system's address tables can take tens of
-// milliseconds, which the window thread must not spend.
+// reach soon after a network comes up, changes or goes. The check runs in the
+// timer queue's own thread: reading the system's address tables can take tens
+// of milliseconds, which the window thread should not spend. Should the timer
+// not be had, a window timer checks on the window thread instead.
 constexpr DWORD OWN_ADDRESS_CHECK_MS = 5000;
+constexpr UINT_PTR OWN_ADDRESS_WINDOW_TIMER = 1;
 
 HWND s_hHttpAddressLabel = nullptr;
 HANDLE s_hOwnAddressTimer = nullptr;
 
-std::string HttpAddressText()
+std::string HttpAddressText(const std::string& address)
 {
     char text[HTTP_LABEL_SIZE];
-    std::snprintf(text, sizeof text, TXT_HTTP_ADDRESS_FORMAT, GetOwnAddress().c_str(), HTTP_PORT);
+    std::snprintf(text, sizeof text, TXT_HTTP_ADDRESS_FORMAT, address.c_str(), HTTP_PORT);
     return text;
 }
 
-// Pool thread: hands the label's current text to the window thread as a
-// heap copy, which the handler frees.
-VOID CALLBACK CheckOwnAddress(PVOID, BOOLEAN)
+// The own address as a number for a message (GetOwnAddress gives a dotted
+// address, the loopback one without a network).
+LPARAM OwnAddressNumber()
 {
-    char* text = _strdup(HttpAddressText().c_str());
-    if (text != nullptr && !PostMessageA(g_hMainWnd, WM_HTTP_ADDRESS, 0, reinterpret_cast<LPARAM>(text))) free(text);
+    constexpr uint32_t LOOPBACK = 0x7F000001;
+    return static_cast<LPARAM>(ParseDottedIPv4(GetOwnAddress()).value_or(LOOPBACK));
 }
 
-// Sets the label anew only when the address has changed: no repaint otherwise.
-void OnHttpAddress(LPARAM lParam)
+// Timer queue thread: tells the window thread the current own address.
+VOID CALLBACK CheckOwnAddress(PVOID, BOOLEAN) { PostMessageA(g_hMainWnd, WM_HTTP_ADDRESS, 0, OwnAddressNumber()); }
+
+// Window thread: sets the label anew only when the address has changed, so
+// it is not repainted every few seconds.
+void OnHttpAddress(LPARAM address)
 {
-    char* text = reinterpret_cast<char*>(lParam);
+    const std::string text = HttpAddressText(FormatDottedIPv4(static_cast<uint32_t>(address)));
     char shown[HTTP_LABEL_SIZE] = {};
     GetWindowTextA(s_hHttpAddressLabel, shown, sizeof shown);
-    if (std::strcmp(text, shown) != 0) SetWindowTextA(s_hHttpAddressLabel, text);
-    free(text);
+    if (text != shown) SetWindowTextA(s_hHttpAddressLabel, text.c_str());
+}
+
+// Window thread, at creation: the check every few seconds.
+void StartOwnAddressChecks(HWND window)
+{
+    // The timer's own thread: the check is short and comes every few
+    // seconds, so it needs no pool thread that comes and goes.
+    if (CreateTimerQueueTimer(&s_hOwnAddressTimer, nullptr, CheckOwnAddress, nullptr, OWN_ADDRESS_CHECK_MS,
+                              OWN_ADDRESS_CHECK_MS, WT_EXECUTEINTIMERTHREAD))
+        return;
+    s_hOwnAddressTimer = nullptr;
+    SetTimer(window, OWN_ADDRESS_WINDOW_TIMER, OWN_ADDRESS_CHECK_MS, nullptr);
 }
 
 void SetWindowIcon(HWND window)
@@ -92,26 +108,13 @@ void ShowNotice(HWND window, const char* text)
     MessageBoxA(window, text, TXT_NOTICE_TITLE, MB_OK | MB_ICONWARNING);
 }
 
-// The one way files enter the list, whether picked in the dialog or dropped:
-// paths too long for an entry are left out, and the user is told how many.
-void AddPickedFiles(HWND window, const std::vector<std::string>& paths)
+// Window thread: a drop adds its files (and the files directly inside its
+// folders) to the list.
+void OnDropFiles(HDROP drop)
 {
-    const PickedFiles picked = KeepListablePaths(paths);
-    std::vector<std::wstring> widePaths;
-    for (const std::string& path : picked.paths) widePaths.push_back(AnsiToWide(path));
-    AddFilesToList(widePaths);
-    if (picked.tooLong == 0) return;
-    char text[MESSAGE_TEXT_SIZE];
-    std::snprintf(text, sizeof text, TXT_PATHS_TOO_LONG_FORMAT, picked.tooLong,
-                  static_cast<unsigned>(FILE_LIST_PATH_LIMIT));
-    ShowNotice(window, text);
-}
-
-void OnDropFiles(HWND window, HDROP drop)
-{
-    const std::vector<std::string> paths = DroppedFilePaths(drop);
+    const std::vector<std::wstring> paths = DroppedFilePaths(drop);
     DragFinish(drop);
-    AddPickedFiles(window, paths);
+    AddFilesToList(paths);
 }
 
 // Delete in the file list takes the selected entries back; everything else
@@ -133,11 +136,11 @@ void AddDeleteKeyToFileList()
         SetWindowLongPtrW(g_hListFiles, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FileListProc)));
 }
 
-std::string CurrentFolder()
+std::wstring CurrentFolder()
 {
-    const DWORD size = GetCurrentDirectoryA(0, nullptr);
-    std::string folder(size, '\0');
-    const DWORD length = size == 0 ? 0 : GetCurrentDirectoryA(size, &folder[0]);
+    const DWORD size = GetCurrentDirectoryW(0, nullptr);
+    std::wstring folder(size, L'\0');
+    const DWORD length = size == 0 ? 0 : GetCurrentDirectoryW(size, &folder[0]);
     folder.resize(length < size ? length : 0);
     return folder;
 }
@@ -147,12 +150,12 @@ std::string CurrentFolder()
 // ineffective for GetOpenFileName. Received files go to "Received" in the
 // working folder: put the folder back, or they would land beside the files
 // picked last.
-bool ChooseFiles(OPENFILENAMEA* dialog)
+bool ChooseFiles(OPENFILENAMEW* dialog)
 {
-    const std::string workingFolder = CurrentFolder();
-    const BOOL chosen = GetOpenFileNameA(dialog);
+    const std::wstring workingFolder = CurrentFolder();
+    const BOOL chosen = GetOpenFileNameW(dialog);
     const DWORD error = chosen ? 0 : CommDlgExtendedError();
-    if (!workingFolder.empty()) SetCurrentDirectoryA(workingFolder.c_str());
+    if (!workingFolder.empty()) SetCurrentDirectoryW(workingFolder.c_str());
     if (error == FNERR_BUFFERTOOSMALL) ShowNotice(dialog->hwndOwner, TXT_TOO_MANY_FILES);
     return chosen != FALSE;
 }
@@ -178,7 +181,7 @@ void OnCommand(HWND window, int commandId)
 
 void InitControls(HWND window)
 {
-    const std::string httpAddress = HttpAddressText();
+    const std::string httpAddress = HttpAddressText(GetOwnAddress());
     const MainControl controls[] = {
         {{"STATIC", TXT_LABEL_FILES, 10, 10, 40, 20, 0, 0}, nullptr},
         {{"LISTBOX", nullptr, 10, 30, 300, 120, WS_BORDER | WS_VSCROLL | LBS_MULTIPLESEL, ID_LIST_FILES}, &g_hListFiles},
@@ -202,23 +205,25 @@ void InitControls(HWND window)
 
 void ShowAddFilesDialog(HWND window)
 {
-    std::vector<char> buffer(OPEN_RESULT_BUFFER_SIZE, '\0');
-    OPENFILENAMEA dialog = {};
+    std::vector<wchar_t> buffer(OPEN_RESULT_BUFFER_SIZE, L'\0');
+    // The filter is pairs of NUL-terminated texts, converted whole.
+    const std::wstring filter = WideFromCp936(std::string(TXT_OPEN_FILTER, TXT_OPEN_FILTER_SIZE));
+    OPENFILENAMEW dialog = {};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = window;
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = OPEN_RESULT_BUFFER_SIZE;
-    dialog.lpstrFilter = TXT_OPEN_FILTER;
+    dialog.lpstrFilter = filter.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_NOCHANGEDIR;
     if (!ChooseFiles(&dialog)) return;
     // Windows reports a selection that does not fit; Wine's dialog hands it
     // over cut to the buffer, which reads as nothing.
-    const std::vector<std::string> paths = ParseOpenFileResult(buffer.data(), buffer.size());
+    const std::vector<std::wstring> paths = ParseOpenFileResult(buffer.data(), buffer.size());
     if (paths.empty()) {
         ShowNotice(window, TXT_TOO_MANY_FILES);
         return;
     }
-    AddPickedFiles(window, paths);
+    AddFilesToList(paths);
 }
 
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -230,17 +235,21 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         AddDeleteKeyToFileList();
         SetWindowIcon(window);
         DragAcceptFiles(window, TRUE);
-        // In the timer's own thread, made here: the check is short (tens of
-        // milliseconds) and comes every few seconds, so it needs no pool
-        // thread that comes and goes at its first run.
-        CreateTimerQueueTimer(&s_hOwnAddressTimer, nullptr, CheckOwnAddress, nullptr, OWN_ADDRESS_CHECK_MS,
-                              OWN_ADDRESS_CHECK_MS, WT_EXECUTEINTIMERTHREAD);
+        StartOwnAddressChecks(window);
+        return 0;
+    case WM_TIMER:
+        if (wParam == OWN_ADDRESS_WINDOW_TIMER) OnHttpAddress(OwnAddressNumber());
         return 0;
     case WM_COMMAND:
         OnCommand(window, LOWORD(wParam));
         return 0;
+    case WM_CTLCOLORSTATIC:
+        // The labels stand on the window's own background, not on grey
+        // patches of the dialog colour.
+        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
     case WM_DROPFILES:
-        OnDropFiles(window, reinterpret_cast<HDROP>(wParam));
+        OnDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
     case WM_CLOSE:
         DestroyWindow(window);
@@ -249,6 +258,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         // Waits for a check under way, so that none posts after this.
         if (s_hOwnAddressTimer != nullptr) DeleteTimerQueueTimer(nullptr, s_hOwnAddressTimer, INVALID_HANDLE_VALUE);
         s_hOwnAddressTimer = nullptr;
+        KillTimer(window, OWN_ADDRESS_WINDOW_TIMER);
         PostQuitMessage(0);
         return 0;
     case WM_HTTP_ADDRESS:

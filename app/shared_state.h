@@ -23,7 +23,7 @@ constexpr UINT WM_UPDATE_DEVICES = WM_USER + 102;     // device list changed
 constexpr UINT WM_TRANSFER_PROGRESS = WM_USER + 103;  // wParam: total bytes, lParam: bytes moved
 constexpr UINT WM_TRANSFER_DONE = WM_USER + 104;      // one batch has ended
 constexpr UINT WM_SEND_CONNECTED = WM_USER + 110;     // wParam: connected or not, lParam: total bytes of the batch
-constexpr UINT WM_HTTP_ADDRESS = WM_USER + 111;       // lParam: _strdup'd text for the HTTP address label
+constexpr UINT WM_HTTP_ADDRESS = WM_USER + 111;       // lParam: the own IPv4 address (host order)
 constexpr UINT WM_PORT_TAKEN = WM_USER + 112;         // wParam: a fixed port that another program (or copy) holds
 
 // Command IDs of the main window's controls.

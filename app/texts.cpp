@@ -19,7 +19,6 @@ const char TXT_BTN_SMB[] = "SMB投送";
 const char TXT_OPEN_FILTER[] = "All Files\0*.*\0";
 const unsigned TXT_OPEN_FILTER_SIZE = sizeof TXT_OPEN_FILTER;
 
-const char TXT_PATHS_TOO_LONG_FORMAT[] = "%u 个文件未添加: 路径太长 (超过 %u 字节)";
 const char TXT_TOO_MANY_FILES[] = "选择的文件太多，请分几次添加";
 
 const char TXT_NOTICE_TITLE[] = "提示";

@@ -23,7 +23,6 @@ extern const char TXT_OPEN_FILTER[];            // "All Files\0*.*\0" (sizeof in
 extern const unsigned TXT_OPEN_FILTER_SIZE;
 
 // Adding files to the file list (Open dialog or a drop).
-extern const char TXT_PATHS_TOO_LONG_FORMAT[];  // %u files not added: path too long (over %u bytes)
 extern const char TXT_TOO_MANY_FILES[];         // too many files chosen, add them in several goes
 
 // Message boxes.

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/ansi_text.h"
 #include "app/file_list.h"
 #include "app/shared_state.h"
 #include "app/texts.h"
@@ -26,8 +25,7 @@ std::string ComputerName()
 
 void PublishSelectedFilesToShare(HWND window)
 {
-    std::vector<std::string> files;
-    for (const std::wstring& path : SelectedFilePaths()) files.push_back(AnsiFromWide(path));
+    const std::vector<std::wstring> files = SelectedFilePaths();
     if (files.empty()) {
         MessageBoxA(window, TXT_CHOOSE_FILES, TXT_NOTICE_TITLE, MB_OK);
         return;

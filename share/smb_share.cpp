@@ -1,6 +1,6 @@
 #include "share/smb_share.h"
 
-#include "app/ansi_text.h"
+#include "app/long_path.h"
 
 #include "app/texts.h"
 #include "share/link_name.h"
@@ -84,24 +84,25 @@ bool EnsureSMBShare()
 
 LinkAttempt MakeFileSymbolicLink(const std::wstring& link, const std::wstring& target)
 {
-    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), 0)) {
+    // The link's own path may pass the old limit (a long name in the share
+    // folder); the target is stored as the user's path.
+    if (!CreateSymbolicLinkW(LongPath(link).c_str(), target.c_str(), 0)) {
         const DWORD error = GetLastError();
         return {error == ERROR_PRIVILEGE_NOT_HELD ? LinkProblem::NeedsPrivilege : LinkProblem::Other, error};
     }
-    const DWORD attributes = GetFileAttributesW(link.c_str());
+    const DWORD attributes = GetFileAttributesW(LongPath(link).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
         return {LinkProblem::NotMade, 0};
     return {};
 }
 
-LinkOutcome LinkFilesToSMBWithOutcome(const std::vector<std::string>& selectedFiles, LinkMaker makeLink)
+LinkOutcome LinkFilesToSMBWithOutcome(const std::vector<std::wstring>& selectedFiles, LinkMaker makeLink)
 {
     LinkOutcome outcome;
     std::vector<std::wstring> linkPaths;
-    for (const std::string& file : selectedFiles) {
-        const std::wstring target = AnsiToWide(file);
+    for (const std::wstring& target : selectedFiles) {
         const std::wstring linkPath = SmbLinkPath(target);
-        DeleteFileW(linkPath.c_str());
+        DeleteFileW(LongPath(linkPath).c_str());
         const LinkAttempt attempt = makeLink(linkPath, target);
         if (attempt.problem != LinkProblem::None && outcome.firstFailure.problem == LinkProblem::None)
             outcome.firstFailure = attempt;
@@ -122,4 +123,4 @@ LinkOutcome LinkFilesToSMBWithOutcome(const std::vector<std::string>& selectedFi
     return outcome;
 }
 
-void LinkFilesToSMB(const std::vector<std::string>& selectedFiles) { LinkFilesToSMBWithOutcome(selectedFiles); }
+void LinkFilesToSMB(const std::vector<std::wstring>& selectedFiles) { LinkFilesToSMBWithOutcome(selectedFiles); }

@@ -31,11 +31,11 @@ LinkAttempt MakeFileSymbolicLink(const std::wstring& link, const std::wstring& t
 
 using LinkMaker = LinkAttempt (*)(const std::wstring& link, const std::wstring& target);
 
-// For each path (full paths in the ANSI code page), in order: replaces
+// For each path (full paths, UTF-16), in order: replaces
 // whatever stands in the share folder under the path's bare name by a link to
 // the path. Tells per file whether its link stands at the end.
-LinkOutcome LinkFilesToSMBWithOutcome(const std::vector<std::string>& selectedFiles,
+LinkOutcome LinkFilesToSMBWithOutcome(const std::vector<std::wstring>& selectedFiles,
                                       LinkMaker makeLink = MakeFileSymbolicLink);
 
 // The same, for callers that need no account of it.
-void LinkFilesToSMB(const std::vector<std::string>& selectedFiles);
+void LinkFilesToSMB(const std::vector<std::wstring>& selectedFiles);

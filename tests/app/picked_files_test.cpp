@@ -1,4 +1,4 @@
-// Turning picked and dropped paths into file list entries.
+// Turning dropped paths into file list entries.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,35 +9,26 @@
 
 namespace {
 
-using Paths = std::vector<std::string>;
-
-TEST(PickedFiles, PathsLongerThanAMaxPathBufferAreLeftOutAndCounted)
-{
-    const std::string fits = "C:\\" + std::string(FILE_LIST_PATH_LIMIT - 3, 'a');
-    const std::string tooLong = fits + "b";
-    ASSERT_EQ(fits.size(), 259u);
-    const PickedFiles picked = KeepListablePaths({tooLong, fits, "C:\\x", tooLong, fits});
-    EXPECT_EQ(picked.paths, (Paths{fits, "C:\\x", fits}));
-    EXPECT_EQ(picked.tooLong, 2u);
-    EXPECT_EQ(KeepListablePaths({}).tooLong, 0u);
-}
+using Paths = std::vector<std::wstring>;
 
 TEST(PickedFiles, ADropKeepsItsOrderAndOpensFoldersOneLevelDeep)
 {
-    // 淺 is 9C 5C in code page 936: a folder ending in it does not end in a separator.
-    const std::string shallow = "C:\\\x9c\x5c";
-    const std::map<std::string, Paths> folders = {
-        {"C:\\photos", {"1.jpg", "2.jpg"}},
-        {"C:\\", {"boot.ini"}},
-        {shallow, {"x"}},
-        {"C:\\empty", {}},
+    const std::wstring deep = L"C:\\" + std::wstring(280, L'd');  // longer than the old 259 limit
+    const std::map<std::wstring, Paths> folders = {
+        {L"C:\\photos", {L"1.jpg", L"2.jpg"}},
+        {L"C:\\", {L"boot.ini"}},
+        {L"C:\\\u6dfa", {L"x"}},  // 淺: its code page 936 form ends in 0x5C, its UTF-16 does not
+        {L"C:\\empty", {}},
+        {deep, {L"\ubcf4\uace0\uc11c.txt"}},
     };
-    const auto isFolder = [&](const std::string& path) { return folders.count(path) != 0; };
-    const auto filesIn = [&](const std::string& folder) { return folders.at(folder); };
+    const auto isFolder = [&](const std::wstring& path) { return folders.count(path) != 0; };
+    const auto filesIn = [&](const std::wstring& folder) { return folders.at(folder); };
 
-    EXPECT_EQ(ExpandDroppedPaths({"C:\\b.txt", "C:\\photos", "C:\\a.txt", "C:\\empty", "C:\\", shallow}, isFolder, filesIn),
-              (Paths{"C:\\b.txt", "C:\\photos\\1.jpg", "C:\\photos\\2.jpg", "C:\\a.txt", "C:\\boot.ini",
-                     shallow + "\\x"}));
+    EXPECT_EQ(ExpandDroppedPaths({L"C:\\b.txt", L"C:\\photos", L"C:\\a.txt", L"C:\\empty", L"C:\\", L"C:\\\u6dfa", deep},
+                                 isFolder, filesIn),
+              (Paths{L"C:\\b.txt", L"C:\\photos\\1.jpg", L"C:\\photos\\2.jpg", L"C:\\a.txt", L"C:\\boot.ini",
+                     L"C:\\\u6dfa\\x", deep + L"\\\ubcf4\uace0\uc11c.txt"}));
     EXPECT_TRUE(ExpandDroppedPaths({}, isFolder, filesIn).empty());
 }
+
 }  // namespace

@@ -22,8 +22,9 @@ import ftharness as h
 import xdnd_drop
 
 HTTP_PORT = 8080
-PATH_LIMIT = 259  # bytes of a list entry without its NUL: a MAX_PATH buffer's worth
-TOO_LONG = "%d 个文件未添加: 路径太长 (超过 259 字节)"
+MAX_PATH = 260
+# Names that code page 936 cannot spell, beside one it can.
+UNICODE_NAMES = ["보고서.txt", "Señor.pdf", "naïve.txt", "Ελληνικά.txt", "grin 😀.txt", "𠀀 ext-b.txt", "报告.txt"]
 TRANSFER_PORT = 8888
 REQUEST_TITLE = "来自 127.0.0.1 的文件传输请求"
 ID_YES = 1
@@ -126,7 +127,7 @@ class FileListTest(unittest.TestCase):
         # dialog hands back some 200 KB, where the old 256 bytes took one.
         names = ["%04d_%s_%s.txt" % (i, "照片名称" * 6, "n" * 140) for i in range(1000)]
         paths = self.make_files(names)
-        self.assertLessEqual(max(len(h.gbk(p)) for p in paths), PATH_LIMIT)
+        self.assertLess(max(len(h.gbk(p)) for p in paths), MAX_PATH)
         names_file = os.path.join(self.files, "..", os.path.basename(self.files) + ".names")
         with open(names_file, "wb") as f:
             f.write(b"".join(h.gbk(n) + b"\n" for n in names))
@@ -189,17 +190,21 @@ class FileListTest(unittest.TestCase):
         self.assertEqual(wait_until(lambda: self.app.list_texts() if self.list_count() == 6 else None), expected)
         self.expect_no_box()
 
-    def test_a_path_longer_than_max_path_is_left_out_and_counted(self):
-        # Wine's Open dialog itself refuses such a path, so it comes by a drop,
-        # which shares the rule with the dialog.
-        deep = os.path.join(self.files, "d" * 180)
-        fits, too_long = self.make_files(["short.txt", "L" * 80 + ".txt"], deep)
-        self.assertLessEqual(len(h.gbk(fits)), PATH_LIMIT)
-        self.assertGreater(len(h.gbk(too_long)), PATH_LIMIT)
+    def test_names_of_every_script_from_the_dialog_and_a_long_path_from_a_drop(self):
+        paths = self.make_files(UNICODE_NAMES)
+        self.assertEqual(self.app.add_files(self.files, UNICODE_NAMES)[0], 0)
+        self.assertEqual(wait_until(lambda: self.app.list_texts() if self.list_count() == len(paths) else None), paths)
 
+        # A folder deeper than the old limit, with names of every script in it.
+        # Wine's Open dialog does not go that deep, so it comes by a drop.
+        deep = os.path.join(self.files, "项目" * 30, "d" * 200, "Ünïcode")
+        deep_paths = self.make_files(["short.txt", "报告 %s.txt" % ("L" * 60), "보고서.txt"], deep)
+        self.assertGreater(min(len(p) for p in deep_paths), 300)
         self.drop([deep], self.screen_point("item-point", h.ID_LIST, 0))
-        self.expect_notice(TOO_LONG % 1)
-        self.assertEqual(self.app.list_texts(), [fits])
+        expected = paths + sorted(deep_paths, key=lambda p: p.lower())
+        self.assertEqual(wait_until(lambda: self.app.list_texts() if self.list_count() == len(expected) else None),
+                         expected)
+        self.expect_no_box()
 
     def test_delete_takes_two_of_five_back_and_the_page_follows(self):
         names = ["keep-1.txt", "gone-2.txt", "keep-3.txt", "gone-4.txt", "keep-5.txt"]

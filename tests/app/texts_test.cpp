@@ -22,9 +22,6 @@ TEST(Texts, StoredAsCodePage936Bytes)
         {TXT_HTTP_ADDRESS_FORMAT, "HTTP \xcf\xc2\xd4\xd8\xb5\xd8\xd6\xb7: http://%s:%d/"},  // 下载地址
         {TXT_BTN_SEND, "\xb7\xa2\xcb\xcd"},                                                // 发送
         {TXT_BTN_SMB, "SMB\xcd\xb6\xcb\xcd"},                                              // SMB投送
-        {TXT_PATHS_TOO_LONG_FORMAT,
-         "%u \xb8\xf6\xce\xc4\xbc\xfe\xce\xb4\xcc\xed\xbc\xd3: \xc2\xb7\xbe\xb6\xcc\xab\xb3\xa4 "
-         "(\xb3\xac\xb9\xfd %u \xd7\xd6\xbd\xda)"},  // %u 个文件未添加: 路径太长 (超过 %u 字节)
         {TXT_TOO_MANY_FILES,
          "\xd1\xa1\xd4\xf1\xb5\xc4\xce\xc4\xbc\xfe\xcc\xab\xb6\xe0\xa3\xac\xc7\xeb\xb7\xd6\xbc\xb8"
          "\xb4\xce\xcc\xed\xbc\xd3"},  // 选择的文件太多，请分几次添加

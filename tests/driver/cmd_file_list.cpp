@@ -15,15 +15,23 @@ constexpr DWORD DIALOG_WAIT_MS = 10000;
 constexpr DWORD FILL_WAIT_MS = 60000;
 constexpr DWORD FINE_POLL_MS = 1;
 
-// The names in a file, one per line, as code page 936 bytes.
-bool ReadNames(const std::string& path, std::vector<std::string>* names)
+// The names in a file, one per line: UTF-8 when the file starts with the
+// UTF-8 mark, code page 936 bytes otherwise.
+bool ReadNames(const std::string& path, std::vector<std::wstring>* names)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::string name;
-    while (std::getline(in, name)) {
-        if (!name.empty() && name.back() == '\r') name.pop_back();
-        if (!name.empty()) names->push_back(name);
+    std::string line;
+    bool utf8 = false;
+    bool first = true;
+    while (std::getline(in, line)) {
+        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            utf8 = true;
+            line.erase(0, 3);
+        }
+        first = false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) names->push_back(WideArg((utf8 ? "u:" : "") + Hex(line)));
     }
     return true;
 }
@@ -43,15 +51,15 @@ LRESULT ListCount(HWND list)
 int OpenDialogList(const std::vector<std::string>& a)
 {
     if (a.size() < 3) return EXIT_USAGE;
-    std::vector<std::string> names;
+    std::vector<std::wstring> names;
     if (!ReadNames(a[1], &names)) return EXIT_USAGE;
-    std::string quoted;
-    for (const std::string& name : names) quoted += (quoted.empty() ? "\"" : " \"") + name + "\"";
+    std::wstring quoted;
+    for (const std::wstring& name : names) quoted += (quoted.empty() ? L"\"" : L" \"") + name + L"\"";
     const LRESULT expected = static_cast<LRESULT>(ParseNumber(a[2]));
     const HWND dialog = WaitFor(DIALOG_WAIT_MS, FindOpenDialog);
     if (dialog == nullptr) return EXIT_NOT_FOUND;
     const HWND list = GetDlgItem(GetWindow(dialog, GW_OWNER), ID_LIST_FILES);
-    if (!GoToFolderInOpenDialog(dialog, FromHex(a[0]))) return EXIT_NOT_FOUND;
+    if (!GoToFolderInOpenDialog(dialog, WideArg(a[0]))) return EXIT_NOT_FOUND;
     TypeIntoOpenDialog(dialog, quoted);
 
     const DWORD start = GetTickCount();
@@ -102,14 +110,38 @@ int ListAdd(const std::vector<std::string>& a)
     if (a.size() < 4) return EXIT_USAGE;
     const HWND list = GetDlgItem(ParseHwnd(a[0]), static_cast<int>(ParseNumber(a[1])));
     if (list == nullptr) return EXIT_NOT_FOUND;
-    std::vector<std::string> names;
+    std::vector<std::wstring> names;
     if (!ReadNames(a[3], &names)) return EXIT_USAGE;
-    const std::string folder = FromHex(a[2]);
-    for (const std::string& name : names) {
-        const std::string path = folder + "\\" + name;
-        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    const std::wstring folder = WideArg(a[2]);
+    for (const std::wstring& name : names) {
+        const std::wstring path = folder + L"\\" + name;
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.c_str()));
     }
     return EXIT_OK;
+}
+
+// wait-list-count HWND ID COUNT [TIMEOUT_MS]: waits until a list box holds
+// COUNT entries; prints the milliseconds from the command's start.
+int WaitListCount(const std::vector<std::string>& a)
+{
+    if (a.size() < 3) return EXIT_USAGE;
+    const HWND list = GetDlgItem(ParseHwnd(a[0]), static_cast<int>(ParseNumber(a[1])));
+    if (list == nullptr) return EXIT_NOT_FOUND;
+    const LRESULT expected = static_cast<LRESULT>(ParseNumber(a[2]));
+    const DWORD timeout = a.size() > 3 ? static_cast<DWORD>(ParseNumber(a[3])) : FILL_WAIT_MS;
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    for (;;) {
+        const LRESULT count = ListCount(list);
+        QueryPerformanceCounter(&now);
+        const double ms = 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+        if (count == expected || ms > timeout) {
+            std::printf("{\"count\":%lld,\"ms\":%.1f}\n", static_cast<long long>(count), ms);
+            return count == expected ? EXIT_OK : EXIT_NOT_FOUND;
+        }
+        Sleep(FINE_POLL_MS);
+    }
 }
 
 // client-point HWND X Y: the screen point of a point in a window's client area.
@@ -128,5 +160,6 @@ static RegisterCommand r1("open-dialog-list", "FOLDER_HEX NAMES_FILE COUNT", Ope
 static RegisterCommand r2("item-point", "HWND ID IDX", ItemPoint);
 static RegisterCommand r3("client-point", "HWND X Y", ClientPoint);
 static RegisterCommand r4("list-add", "HWND ID FOLDER_HEX NAMES_FILE", ListAdd);
+static RegisterCommand r5("wait-list-count", "HWND ID COUNT [TIMEOUT_MS]", WaitListCount);
 
 }  // namespace

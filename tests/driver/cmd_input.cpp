@@ -30,7 +30,8 @@ constexpr int LIST_READINGS = 100;
 constexpr DWORD LIST_READING_PAUSE_MS = 10;
 
 struct ListItem {
-    std::string text;
+    std::string text;  // code page 936
+    std::string utf8;  // exact
     bool selected;
 };
 
@@ -54,7 +55,7 @@ bool ReadListItems(HWND list, bool combo, LRESULT* current, std::vector<ListItem
                                               static_cast<int>(text.size()), nullptr, nullptr);
         text.resize(bytes > 0 ? static_cast<size_t>(bytes) : 0);
         const bool selected = combo ? (i == *current) : SendMessageA(list, LB_GETSEL, i, 0) > 0;
-        items->push_back(ListItem{text, selected});
+        items->push_back(ListItem{text, Utf8(wide), selected});
     }
     return SendMessageA(list, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0) == count &&
            SendMessageA(list, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0) == *current;
@@ -76,8 +77,8 @@ int ListItems(const std::vector<std::string>& a)
         Sleep(LIST_READING_PAUSE_MS);
     std::printf("{\"current\":%lld,\"items\":[", static_cast<long long>(current));
     for (size_t i = 0; i < items.size(); ++i)
-        std::printf("%s{\"text\":\"%s\",\"selected\":%s}", i ? "," : "", Hex(items[i].text).c_str(),
-                    items[i].selected ? "true" : "false");
+        std::printf("%s{\"text\":\"%s\",\"utf8\":\"%s\",\"selected\":%s}", i ? "," : "", Hex(items[i].text).c_str(),
+                    Hex(items[i].utf8).c_str(), items[i].selected ? "true" : "false");
     std::printf("]}\n");
     return EXIT_OK;
 }
@@ -146,10 +147,12 @@ int MsgBox(const std::vector<std::string>& a)
     const DWORD timeout = a.empty() ? 10000 : static_cast<DWORD>(ParseNumber(a[0]));
     const HWND box = WaitFor(timeout, FindMessageBox);
     if (box == nullptr) return EXIT_NOT_FOUND;
-    std::printf("{\"hwnd\":%lld,\"owner\":%lld,\"title\":\"%s\",\"text\":\"%s\",\"buttons\":[",
+    std::printf("{\"hwnd\":%lld,\"owner\":%lld,\"title\":\"%s\",\"text\":\"%s\",\"title_utf8\":\"%s\","
+                "\"text_utf8\":\"%s\",\"buttons\":[",
                 static_cast<long long>(reinterpret_cast<INT_PTR>(box)),
                 static_cast<long long>(reinterpret_cast<INT_PTR>(GetWindow(box, GW_OWNER))), Hex(WindowText(box)).c_str(),
-                Hex(WindowText(MessageBoxTextControl(box))).c_str());
+                Hex(WindowText(MessageBoxTextControl(box))).c_str(), Hex(WindowTextUtf8(box)).c_str(),
+                Hex(WindowTextUtf8(MessageBoxTextControl(box))).c_str());
     bool first = true;
     for (HWND c = GetWindow(box, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
         if (WindowClass(c) != "Button" || !IsWindowVisible(c)) continue;
@@ -191,19 +194,19 @@ int WaitGone(const std::vector<std::string>& a)
     return WaitFor(timeout, [&]() -> HWND { return IsWindow(w) ? nullptr : w; }) ? EXIT_OK : EXIT_NOT_FOUND;
 }
 
-// open-dialog FOLDER_HEX NAME_HEX...: waits for the Open dialog, goes to the
+// open-dialog FOLDER NAME...: (texts as WideArg reads them) waits for the Open dialog, goes to the
 // folder, chooses the names (several as "a" "b" "c"), confirms, and waits
 // until the dialog is gone (exit 1 if it stays, e.g. with an error box).
 int OpenDialog(const std::vector<std::string>& a)
 {
     if (a.size() < 2) return EXIT_USAGE;
     const HWND dialog = WaitFor(WINDOW_WAIT_MS, FindOpenDialog);
-    if (dialog == nullptr || !GoToFolderInOpenDialog(dialog, FromHex(a[0]))) return EXIT_NOT_FOUND;
-    std::string names;
+    if (dialog == nullptr || !GoToFolderInOpenDialog(dialog, WideArg(a[0]))) return EXIT_NOT_FOUND;
+    std::wstring names;
     if (a.size() == 2) {
-        names = FromHex(a[1]);
+        names = WideArg(a[1]);
     } else {
-        for (size_t i = 1; i < a.size(); ++i) names += (i > 1 ? " \"" : "\"") + FromHex(a[i]) + "\"";
+        for (size_t i = 1; i < a.size(); ++i) names += (i > 1 ? L" \"" : L"\"") + WideArg(a[i]) + L"\"";
     }
     TypeIntoOpenDialog(dialog, names);
     return WaitFor(WINDOW_WAIT_MS, [&]() -> HWND { return IsWindow(dialog) ? nullptr : dialog; }) ? EXIT_OK
@@ -216,7 +219,7 @@ int OpenDialogAt(const std::vector<std::string>& a)
 {
     if (a.empty()) return EXIT_USAGE;
     const HWND dialog = WaitFor(WINDOW_WAIT_MS, FindOpenDialog);
-    return dialog != nullptr && GoToFolderInOpenDialog(dialog, FromHex(a[0])) ? EXIT_OK : EXIT_NOT_FOUND;
+    return dialog != nullptr && GoToFolderInOpenDialog(dialog, WideArg(a[0])) ? EXIT_OK : EXIT_NOT_FOUND;
 }
 
 // open-dialog-cancel

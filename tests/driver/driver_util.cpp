@@ -21,6 +21,35 @@ std::string FromHex(const std::string& hex)
     return out;
 }
 
+namespace {
+
+std::wstring WideFrom(UINT codePage, const std::string& bytes)
+{
+    if (bytes.empty()) return std::wstring();
+    const int length = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
+    if (length > 0) MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), &wide[0], length);
+    return wide;
+}
+
+}  // namespace
+
+std::wstring WideArg(const std::string& arg)
+{
+    if (arg.compare(0, 2, "u:") == 0) return WideFrom(CP_UTF8, FromHex(arg.substr(2)));
+    return WideFrom(936, FromHex(arg));
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    if (text.empty()) return std::string();
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], length, nullptr, nullptr);
+    return utf8;
+}
+
 std::string JsonString(const std::string& text)
 {
     std::string out = "\"";
@@ -50,6 +79,15 @@ std::string WindowText(HWND window)
     const LRESULT copied = SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]));
     text.resize(static_cast<size_t>(copied));
     return text;
+}
+
+std::string WindowTextUtf8(HWND window)
+{
+    const LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const LRESULT copied = SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(static_cast<size_t>(copied));
+    return Utf8(text);
 }
 
 std::string WindowClass(HWND window)
@@ -110,14 +148,14 @@ HWND FindOpenDialog()
     return nullptr;
 }
 
-void SetOpenDialogName(HWND dialog, const std::string& text)
+void SetOpenDialogName(HWND dialog, const std::wstring& text)
 {
     HWND field = GetDlgItem(dialog, 0x47C);  // cmb13, the file name combo
     if (field == nullptr) field = GetDlgItem(dialog, 0x480);
-    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-void TypeIntoOpenDialog(HWND dialog, const std::string& text)
+void TypeIntoOpenDialog(HWND dialog, const std::wstring& text)
 {
     SetOpenDialogName(dialog, text);
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
@@ -127,7 +165,7 @@ void TypeIntoOpenDialog(HWND dialog, const std::string& text)
 // handled it: names typed next must not reach the field before the dialog has
 // left it (a sent text overtakes a posted press that the dialog has not yet
 // taken).
-bool GoToFolderInOpenDialog(HWND dialog, const std::string& folder)
+bool GoToFolderInOpenDialog(HWND dialog, const std::wstring& folder)
 {
     SetOpenDialogName(dialog, folder);
     DWORD_PTR result = 0;

@@ -32,11 +32,16 @@ constexpr DWORD WINDOW_WAIT_MS = 30000;
 
 std::string Hex(const std::string& bytes);
 std::string FromHex(const std::string& hex);
+// A text argument: "u:" and the hex of UTF-8 (any character), or the hex of
+// code page 936 bytes (the older form, which the tests mostly use).
+std::wstring WideArg(const std::string& arg);
+std::string Utf8(const std::wstring& text);
 std::string JsonString(const std::string& text);  // quoted, escaped (ASCII only expected)
 HWND ParseHwnd(const std::string& text);
 long long ParseNumber(const std::string& text);
 
 std::string WindowText(HWND window);      // WM_GETTEXT through the ANSI functions
+std::string WindowTextUtf8(HWND window);  // WM_GETTEXT through the wide functions, as UTF-8
 std::string WindowClass(HWND window);
 
 // Polls `probe` every 20 ms until it gives a non-null window or the time is up.
@@ -53,6 +58,6 @@ HWND MessageBoxTextControl(HWND dialog);
 // The Open dialog (a #32770 with a file name field), visible, or null.
 HWND FindOpenDialog();
 // Puts `text` into the Open dialog's file name field and presses Open.
-void TypeIntoOpenDialog(HWND dialog, const std::string& text);
+void TypeIntoOpenDialog(HWND dialog, const std::wstring& text);
 // Takes the Open dialog to a folder; returns once it is there.
-bool GoToFolderInOpenDialog(HWND dialog, const std::string& folder);
+bool GoToFolderInOpenDialog(HWND dialog, const std::wstring& folder);

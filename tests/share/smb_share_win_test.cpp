@@ -102,26 +102,25 @@ TEST_F(ShareFolderTest, LinksAreNamedAfterTheFilesAndALaterFileOfTheSameNameTake
     using R = LinkResult;
     struct Case {
         const char* what;
-        std::vector<std::string> files;
+        std::vector<std::wstring> files;
         std::map<std::wstring, std::wstring> links;
         std::vector<LinkResult> results;
     } cases[] = {
-        {"two files", {"C:\\a\\x.txt", "C:\\b\\y.txt"}, {{L"x.txt", L"C:\\a\\x.txt"}, {L"y.txt", L"C:\\b\\y.txt"}},
+        {"two files", {L"C:\\a\\x.txt", L"C:\\b\\y.txt"}, {{L"x.txt", L"C:\\a\\x.txt"}, {L"y.txt", L"C:\\b\\y.txt"}},
          {R::Linked, R::Linked}},
-        {"the same file twice", {"C:\\a\\x.txt", "C:\\a\\x.txt"}, {{L"x.txt", L"C:\\a\\x.txt"}}, {R::Replaced, R::Linked}},
-        {"one bare name from two folders", {"C:\\a\\x.txt", "C:\\b\\x.txt"}, {{L"x.txt", L"C:\\b\\x.txt"}},
+        {"the same file twice", {L"C:\\a\\x.txt", L"C:\\a\\x.txt"}, {{L"x.txt", L"C:\\a\\x.txt"}}, {R::Replaced, R::Linked}},
+        {"one bare name from two folders", {L"C:\\a\\x.txt", L"C:\\b\\x.txt"}, {{L"x.txt", L"C:\\b\\x.txt"}},
          {R::Replaced, R::Linked}},
-        {"names that differ in case only", {"C:\\a\\Clip.mp4", "C:\\b\\clip.mp4"}, {{L"clip.mp4", L"C:\\b\\clip.mp4"}},
+        {"names that differ in case only", {L"C:\\a\\Clip.mp4", L"C:\\b\\clip.mp4"}, {{L"clip.mp4", L"C:\\b\\clip.mp4"}},
          {R::Replaced, R::Linked}},
-        {"forward slashes", {"C:/a/z.txt"}, {{L"z.txt", L"C:/a/z.txt"}}, {R::Linked}},
+        {"forward slashes", {L"C:/a/z.txt"}, {{L"z.txt", L"C:/a/z.txt"}}, {R::Linked}},
         {"Chinese names",
-         {"C:\\电影\\中文文件.txt"},
+         {L"C:\\\u7535\u5f71\\\u4e2d\u6587\u6587\u4ef6.txt"},
          {{L"\u4e2d\u6587\u6587\u4ef6.txt", L"C:\\\u7535\u5f71\\\u4e2d\u6587\u6587\u4ef6.txt"}},
          {R::Linked}},
-        // 淺 is 9C 5C in code page 936: its second byte is a backslash.
-        {"a character ending in a backslash byte",
-         {"C:\\淺\\淺水.txt"},
-         {{L"\u6dfa\u6c34.txt", L"C:\\\u6dfa\\\u6dfa\u6c34.txt"}},
+        {"names code page 936 cannot spell",
+         {L"C:\\\ubcf4\uace0\\\ubcf4\uace0\uc11c.txt"},
+         {{L"\ubcf4\uace0\uc11c.txt", L"C:\\\ubcf4\uace0\\\ubcf4\uace0\uc11c.txt"}},
          {R::Linked}},
     };
     for (const Case& c : cases) {
@@ -136,7 +135,7 @@ TEST_F(ShareFolderTest, LinksAreNamedAfterTheFilesAndALaterFileOfTheSameNameTake
 TEST_F(ShareFolderTest, FailedLinksAreCountedAndDoNotLeaveTheLinkTheyReplaced)
 {
     using R = LinkResult;
-    LinkOutcome outcome = LinkFilesToSMBWithOutcome({"C:\\a\\x.txt", "C:\\denied\\y.txt", "C:\\b\\z.txt"}, StandInLink);
+    LinkOutcome outcome = LinkFilesToSMBWithOutcome({L"C:\\a\\x.txt", L"C:\\denied\\y.txt", L"C:\\b\\z.txt"}, StandInLink);
     EXPECT_EQ(outcome.results, (std::vector<LinkResult>{R::Linked, R::Failed, R::Linked}));
     EXPECT_EQ(outcome.firstFailure.problem, LinkProblem::NeedsPrivilege);
     EXPECT_EQ(outcome.firstFailure.error, static_cast<unsigned long>(ERROR_PRIVILEGE_NOT_HELD));
@@ -145,7 +144,7 @@ TEST_F(ShareFolderTest, FailedLinksAreCountedAndDoNotLeaveTheLinkTheyReplaced)
     // The later file's attempt removed the earlier link before it failed:
     // neither file is linked, and neither is counted as linked.
     EmptyShareFolder();
-    outcome = LinkFilesToSMBWithOutcome({"C:\\a\\x.txt", "C:\\denied\\x.txt"}, StandInLink);
+    outcome = LinkFilesToSMBWithOutcome({L"C:\\a\\x.txt", L"C:\\denied\\x.txt"}, StandInLink);
     EXPECT_EQ(outcome.results, (std::vector<LinkResult>{R::Replaced, R::Failed}));
     EXPECT_TRUE(ShareFolderEntries().empty());
 }
@@ -166,10 +165,10 @@ TEST_F(ShareFolderTest, AnEmptyListChangesNothing)
 TEST_F(ShareFolderTest, RealLinksCountOnlyWhenThereIsALink)
 {
     CreateDirectoryW(TEST_ROOT, nullptr);
-    const std::string folder = "C:\\ft_share_test";
-    const std::vector<std::string> files = {folder + "\\video.mkv", folder + "\\中文视频.mkv"};
-    for (const std::string& file : files) {
-        const HANDLE created = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const std::wstring folder = L"C:\\ft_share_test";
+    const std::vector<std::wstring> files = {folder + L"\\video.mkv", folder + L"\\\u4e2d\u6587\u89c6\u9891.mkv"};
+    for (const std::wstring& file : files) {
+        const HANDLE created = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         ASSERT_NE(created, INVALID_HANDLE_VALUE);
         CloseHandle(created);
     }
@@ -177,16 +176,16 @@ TEST_F(ShareFolderTest, RealLinksCountOnlyWhenThereIsALink)
     ASSERT_EQ(outcome.results.size(), files.size());
     bool anyFailed = false;
     for (size_t i = 0; i < files.size(); ++i) {
-        const std::wstring link = SMB_SHARE_DIR + AnsiToWide(files[i]).substr(AnsiToWide(folder).size() + 1);
+        const std::wstring link = SMB_SHARE_DIR + files[i].substr(folder.size() + 1);
         const DWORD attributes = GetFileAttributesW(link.c_str());
         const bool linkStands = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-        EXPECT_EQ(outcome.results[i] == LinkResult::Linked, linkStands) << files[i];
+        EXPECT_EQ(outcome.results[i] == LinkResult::Linked, linkStands) << i;
         anyFailed = anyFailed || outcome.results[i] == LinkResult::Failed;
     }
     EXPECT_EQ(anyFailed, outcome.firstFailure.problem != LinkProblem::None);
     std::printf("symbolic links on this system: %s (problem %d, error %lu)\n", anyFailed ? "not made" : "made",
                 static_cast<int>(outcome.firstFailure.problem), outcome.firstFailure.error);
-    for (const std::string& file : files) DeleteFileA(file.c_str());
+    for (const std::wstring& file : files) DeleteFileW(file.c_str());
     RemoveDirectoryW(TEST_ROOT);
 }
 

@@ -4,7 +4,9 @@ A WineHost is one Wine prefix with its wineserver (the test run's own, from
 the wine_env fixture, or one per host of a test network). App starts the
 program on a host and talks to it through the test driver (ftdriver.exe),
 which finds windows, reads controls and presses buttons from outside.
-Texts cross the driver as hex of their code page 936 bytes.
+Texts cross the driver as hex of their code page 936 bytes, or, where a
+name may hold any character, as "u:" and the hex of their UTF-8 (arguments)
+and as an extra UTF-8 field (what the driver reads).
 """
 import json
 import os
@@ -59,6 +61,11 @@ def gbk(text):
 
 def hexgbk(text):
     return gbk(text).hex()
+
+
+def hexutf8(text):
+    """A text argument of the driver that may hold any character."""
+    return "u:" + text.encode("utf-8").hex()
 
 
 def unhex(hex_text):
@@ -301,6 +308,47 @@ class OwnDisplayHost(WineHost):
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+# A picture counts as settled when two taken this far apart are the same.
+SCREENSHOT_SETTLE_INTERVAL = 0.3
+SCREENSHOT_TIMEOUT = 20
+
+
+def screenshot(host, path, hwnd=None):
+    """A PNG picture of the host's X display at `path`; with `hwnd`, of that
+    window alone (its outer rectangle: frame and caption included). Wine's
+    screen coordinates are those of the virtual desktop, which sits at the
+    top left corner of a display without a window manager (every test
+    display). Pictures are taken until two in a row are the same, so that
+    what the window was told to show is painted. On a display that several
+    hosts share, another host's desktop may cover this one's: give the host
+    a display of its own (testnet.TestNet(display=...), OwnDisplayHost)."""
+    crop = []
+    if hwnd is not None:
+        left, top, width, height = host.driver_json("info", hwnd)["rect"]
+        crop = ["-crop", "%dx%d+%d+%d" % (width, height, left, top), "+repage"]
+    env = dict(os.environ, DISPLAY=host.env["DISPLAY"])
+
+    def take():
+        # Pixels alone (a PNG of ImageMagick carries the time it was made).
+        return subprocess.run(["import", "-window", "root"] + crop + ["ppm:-"], env=env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60, check=True).stdout
+
+    picture = take()
+    deadline = time.time() + SCREENSHOT_TIMEOUT
+    while time.time() < deadline:
+        time.sleep(SCREENSHOT_SETTLE_INTERVAL)
+        again = take()
+        if again == picture:
+            break
+        picture = again
+    else:
+        raise AssertionError("the screen of %s kept changing for %d s" % (host.name, SCREENSHOT_TIMEOUT))
+    # Without dates or other text, so that the same picture is the same file.
+    subprocess.run(["convert", "ppm:-", "-strip", "-define", "png:exclude-chunks=date,time", "png:" + path],
+                   input=picture, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60, check=True)
+    return path
+
+
 def local_host():
     env_file = os.path.join(TESTENV_DIR, "env.sh")
     if not os.path.exists(env_file):
@@ -358,7 +406,7 @@ class App:
         return self.driver_json("list-items", self.hwnd, control_id)
 
     def list_texts(self, control_id=ID_LIST):
-        return [text_of(i["text"]) for i in self.list_items(control_id)["items"]]
+        return [unhex(i["utf8"]).decode("utf-8") for i in self.list_items(control_id)["items"]]
 
     def command(self, control_id):
         code, out = self.driver("command", self.hwnd, control_id)
@@ -371,8 +419,8 @@ class App:
         if code != 0:
             return None
         box = json.loads(out)
-        box["title_text"] = text_of(box["title"])
-        box["body_text"] = text_of(box["text"])
+        box["title_text"] = unhex(box["title_utf8"]).decode("utf-8")
+        box["body_text"] = unhex(box["text_utf8"]).decode("utf-8")
         return box
 
     def close_msgbox(self, box, button=1):
@@ -382,7 +430,7 @@ class App:
     def add_files(self, folder, names):
         """Adds files through the real Open dialog (names in one folder)."""
         self.command(ID_ADD)
-        args = ["open-dialog", WineHost.winpath(folder).encode("gbk").hex()] + [hexgbk(n) for n in names]
+        args = ["open-dialog", hexutf8(WineHost.winpath(folder))] + [hexutf8(n) for n in names]
         return self.driver(*args)
 
     def close(self, timeout=20):

@@ -16,7 +16,9 @@ leave it: the bridge has no other port. Each host has
     its own persistent wineserver started inside the host. The wineserver
     creates the sockets of Wine programs, so a prefix never serves two hosts.
 
-All hosts draw on the test run's Xvfb display (from the wine_env fixture).
+All hosts draw on the test run's Xvfb display (from the wine_env fixture),
+unless a host is given a display of its own (a picture of its screen shows
+its windows alone).
 
     with TestNet(2, tag="transfer") as net:
         a, b = net.hosts
@@ -333,7 +335,7 @@ class TestNet:
     __test__ = False  # not a unittest/pytest case despite its name
     _counter = itertools.count(1)
 
-    def __init__(self, n_hosts, tag=None):
+    def __init__(self, n_hosts, tag=None, display=None):
         self.owner = os.getpid()
         self.tag = "%s%d" % (_clean_tag(tag), next(TestNet._counter))
         self.id = "%d-%s" % (self.owner, self.tag)
@@ -364,7 +366,7 @@ class TestNet:
             self._add_namespace(self.switch_ns)
             _run(["ip", "-n", self.switch_ns, "link", "add", SWITCH_BRIDGE, "type", "bridge"])
             _run(["ip", "-n", self.switch_ns, "link", "set", SWITCH_BRIDGE, "up"])
-            self._add_hosts([{} for _ in range(n_hosts)])
+            self._add_hosts([{"display": display} for _ in range(n_hosts)])
         except BaseException:
             self.close()
             raise
@@ -387,23 +389,25 @@ class TestNet:
         _run(["ip", "-n", self.switch_ns, "link", "set", segment.bridge, "up"])
         return segment
 
-    def add_host(self, resolvable=True, connected=True, segment=None, addressed=True, own_display=False):
+    def add_host(self, resolvable=True, connected=True, segment=None, addressed=True, display=None,
+                 own_display=False):
         """One more host. resolvable=False leaves the host's name out of its
         hosts file. connected=False gives a host with loopback alone (its
         address on lo, broadcasts coming back to itself). segment puts its
         link on another network than net.lan. addressed=False gives a host
         whose link is up but has no address and no route yet (a computer
-        waiting for its DHCP lease): see host.add_address. own_display=True
-        gives the host an Xvfb display of its own (from :300 on) instead of
-        the test run's: keys that a test presses with host.xdotool reach its
-        windows, and no other test's windows can take the focus.
+        waiting for its DHCP lease): see host.add_address. display (":N")
+        puts the host's desktop on another X display than the test run's;
+        own_display=True gives it an Xvfb display of its own (from :300 on,
+        ended with the network): keys that a test presses with host.xdotool
+        reach its windows, and no other test's windows can take the focus.
 
         The program reads its addresses from the interface table (as Wine
         reports the namespace's interfaces, live): a host that is not
         connected, or not addressed, has none of its own but loopback."""
         return self._add_hosts([{"resolvable": resolvable, "connected": connected,
                                  "segment": segment or self.lan, "addressed": addressed,
-                                 "own_display": own_display}])[0]
+                                 "display": display, "own_display": own_display}])[0]
 
     def add_router(self, first, second):
         """A host on the networks `first` and `second` that forwards between
@@ -497,7 +501,7 @@ class NetHost(ftharness.WineHost):
     driver) runs inside the host's namespaces with its name and hosts file,
     and talks to the host's own wineserver."""
 
-    def __init__(self, net, index, resolvable=True, connected=True, segment=None, addressed=True,
+    def __init__(self, net, index, resolvable=True, connected=True, segment=None, addressed=True, display=None,
                  own_display=False, wine=True):
         self.net = net
         self.own_display = own_display
@@ -517,6 +521,8 @@ class NetHost(ftharness.WineHost):
         self.etc_dir = os.path.join(self.dir, "etc")
         self.prefix = os.path.join(self.dir, "prefix")
         env = dict(net._wine_env, WINEPREFIX=self.prefix)
+        if display:
+            env["DISPLAY"] = display
         enter = ["ip", "netns", "exec", self.netns, "unshare", "--mount", "--uts",
                  "sh", ENTER_HOST, self.etc_dir, "host%d" % index]
         super().__init__(env, prefix_cmd=enter, name="host%d" % index)

@@ -7,6 +7,8 @@
 #   wine_env.sh start DIR   make DIR/prefix, start Xvfb and wineserver, write DIR/env.sh
 #   wine_env.sh stop DIR    end every process of the prefix, the server and Xvfb
 #   wine_env.sh prefix DIR  only make a prefix in DIR (used for extra test hosts)
+#   wine_env.sh prefix-once DIR  the same, unless DIR holds a prefix that this
+#                           set-up made (run.sh's own prefix)
 #   wine_env.sh display DIR FIRST  only start an Xvfb, on the first free display
 #                           from FIRST on; prints its number (stop DIR ends it)
 set -u
@@ -20,10 +22,31 @@ wine_vars() {
   export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 }
 
+# Marlett, the font in which Windows draws the caption buttons: Wine paints
+# minimize, maximize and close as its characters "0", "1" and "r". Wine's copy
+# comes with fonts-wine, in /usr/share/wine/fonts, but Debian's build of Wine 8
+# looks for that folder as "<data folder>\../fonts", a path that Wine's own
+# file layer refuses (STATUS_OBJECT_NAME_INVALID), so no font of it is ever
+# loaded and "Marlett" falls back to the default font (WenQuanYi Micro Hei in
+# the Chinese locale, DejaVu Sans in others): the buttons show those letters.
+# The prefix's own Fonts folder, which Wine reads at every start, is where
+# Windows keeps it. Only Marlett goes there: the folder's bitmap fonts have no
+# Chinese glyphs and would replace the System font, and its other TrueType
+# fonts change nothing that the program shows.
+CAPTION_FONT=/usr/share/wine/fonts/marlett.ttf
+# Raised whenever make_prefix changes: run.sh makes its prefix anew when the
+# one it has was made by another set-up.
+PREFIX_SETUP=2
+
 # A new prefix whose programs all share one virtual desktop window, so that
-# windows have frames in screenshots and keys from xdotool reach Wine's focus.
+# windows have frames in screenshots and keys from xdotool reach Wine's focus,
+# and whose caption buttons are drawn as on Windows.
 make_prefix() {
   local prefix=$1
+  if [ ! -f "$CAPTION_FONT" ]; then
+    echo "$CAPTION_FONT is missing (package fonts-wine): caption buttons would show letters" >&2
+    return 1
+  fi
   rm -rf "$prefix"
   mkdir -p "$(dirname "$prefix")"
   (
@@ -34,6 +57,9 @@ make_prefix() {
     setarch -R timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
     timeout 60 wineserver -w
   )
+  [ -f "$prefix/system.reg" ] || { echo "wineboot made no prefix in $prefix" >&2; return 1; }
+  cp "$CAPTION_FONT" "$prefix/drive_c/windows/Fonts/" || return 1
+  echo "$PREFIX_SETUP" >"$prefix/ft-prefix-setup"
 }
 
 # Whether display N is held: its lock file names a live process, or its
@@ -107,7 +133,7 @@ start)
   # The limited broadcast needs a route; this one keeps it on loopback.
   ip netns exec "$netns" ip route add default dev lo
   echo "$netns" >"$dir/netns"
-  make_prefix "$dir/prefix"
+  make_prefix "$dir/prefix" || exit 1
   cat >"$dir/env.sh" <<EOT
 export FT_NETNS=$netns
 export DISPLAY=:$display
@@ -123,6 +149,10 @@ EOT
   ;;
 prefix)
   make_prefix "$dir"
+  ;;
+prefix-once)
+  # Keeps a prefix that this set-up made (run.sh's, between runs).
+  [ "$(cat "$dir/ft-prefix-setup" 2>/dev/null)" = "$PREFIX_SETUP" ] || make_prefix "$dir"
   ;;
 display)
   mkdir -p "$dir"
@@ -157,6 +187,6 @@ stop)
   rm -f "$dir/xvfb.pid" "$dir/display" "$dir/env.sh"
   ;;
 *)
-  echo "usage: $0 start|stop|prefix DIR | display DIR FIRST" >&2; exit 2
+  echo "usage: $0 start|stop|prefix|prefix-once DIR | display DIR FIRST" >&2; exit 2
   ;;
 esac
