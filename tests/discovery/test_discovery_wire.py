@@ -14,6 +14,9 @@ BEACONS_WATCHED = 4
 WIRE_WATCH_SECONDS = 90
 # The peer's extra addresses, one per hostile case: .100 on.
 FIRST_CASE_ADDRESS = 100
+WM_PORT_TAKEN = 0x400 + 112
+PORTS_TAKEN_TEXT = ("端口 8888、8080 已被占用，可能已有另一个文件传输程序在本机运行。本窗口仍可使用，但：\r\n"
+                    "· 不能接收文件\r\n· 不能提供下载网页")
 PORT_TAKEN_TEXT = ("端口 9999 已被占用，可能已有另一个文件传输程序在本机运行。本窗口仍可使用，但：\r\n"
                    "· 不能发现其他设备，其他设备也看不到本机（仍可在“目标”中输入对方的地址或计算机名来发送）")
 
@@ -133,6 +136,16 @@ class DiscoveryWireTest(unittest.TestCase):
         self.assertEqual(target_box(app), ([], -1), "nothing heard without the port")
         self.assertTrue(responds(app))
         self.assertEqual(app.driver("no-msgbox", 1500)[0], 0, "one box only")
+
+        # The workers of the transfer and the download page report their
+        # ports the same way, each at its own moment: one box says them all.
+        for port in (8888, 8080):
+            code, out = app.driver("post", app.hwnd, WM_PORT_TAKEN, port, 0)
+            self.assertEqual(code, 0, out)
+        box = app.msgbox()
+        self.assertEqual((box["title_text"], box["body_text"]), ("提示", PORTS_TAKEN_TEXT))
+        app.close_msgbox(box)
+        self.assertEqual(app.driver("no-msgbox", 1500)[0], 0, "one box for both")
         self.assertEqual(app.close(), 0)
 
 
