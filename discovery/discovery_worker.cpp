@@ -37,6 +37,12 @@ constexpr std::chrono::milliseconds LONGEST_WAIT{1000};
 // wake and never hides a real device's beacon behind it.
 constexpr int MAX_DATAGRAMS_PER_WAKE = 2000;
 
+// Wakes for datagrams come at most this often: under a flood each wake
+// then reads a batch of them rather than one, which costs far less than a
+// wake per datagram (each wait is a call into the system); a beacon waits
+// this long at most, the socket's buffer holds a flood meanwhile.
+constexpr std::chrono::milliseconds SHORTEST_WAKE_GAP{20};
+
 // The window is told of a changed list at most this often: when hundreds of
 // devices come at once, their box is brought in line a few times a second,
 // not once per device.
@@ -45,10 +51,6 @@ constexpr std::chrono::milliseconds SHORTEST_PUBLISH_GAP{250};
 // The socket's receive buffer: room for a second of a flood of small
 // datagrams while the worker is busy elsewhere. Asked for, not required.
 constexpr int RECEIVE_BUFFER_BYTES = 1 << 20;
-
-// One byte more than the longest datagram read: a longer one does not fit
-// and is dropped whole.
-constexpr size_t RECEIVE_BUFFER_SIZE = MAX_BEACON_DATAGRAM + 1;
 
 struct DiscoverySocket {
     SOCKET sock = INVALID_SOCKET;
@@ -136,10 +138,11 @@ enum class Received { Nothing, Datagram, Device };
 // errors such as a datagram too big for the buffer) is dropped.
 Received ReceiveOne(SOCKET sock, const std::vector<OwnNetwork>& own, uint32_t& device)
 {
-    char buffer[RECEIVE_BUFFER_SIZE];
+    // A longer datagram does not fit: an error, and dropped whole.
+    char buffer[MAX_BEACON_DATAGRAM];
     sockaddr_in from = {};
     int fromLength = sizeof from;
-    const int received = recvfrom(sock, buffer, static_cast<int>(MAX_BEACON_DATAGRAM), 0,
+    const int received = recvfrom(sock, buffer, static_cast<int>(sizeof buffer), 0,
                                   reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (received == SOCKET_ERROR) return WSAGetLastError() == WSAEWOULDBLOCK ? Received::Nothing : Received::Datagram;
     if (received <= 0 || from.sin_family != AF_INET) return Received::Datagram;
@@ -181,6 +184,15 @@ DWORD MillisecondsUntil(Clock::time_point when, Clock::time_point now)
     return static_cast<DWORD>(wait.count());
 }
 
+// Discovery worker: waits out what is left of SHORTEST_WAKE_GAP after the
+// last wake. False when `stop` is signalled meanwhile (or the wait fails).
+bool RestAfterWake(HANDLE stop, Clock::time_point lastWake)
+{
+    const auto now = Clock::now();
+    if (now - lastWake >= SHORTEST_WAKE_GAP) return true;
+    return WaitForSingleObject(stop, MillisecondsUntil(lastWake + SHORTEST_WAKE_GAP, now)) == WAIT_TIMEOUT;
+}
+
 // Discovery worker: the thread's body, until `stop` is signalled. A wait
 // that fails ends it (it would otherwise spin).
 void RunDiscovery(HANDLE stop)
@@ -200,7 +212,8 @@ void RunDiscovery(HANDLE stop)
     auto lastBeacon = Clock::now();
     auto lastPublished = lastBeacon - SHORTEST_PUBLISH_GAP;
 
-    for (;;) {
+    auto lastWake = lastBeacon;
+    while (RestAfterWake(stop, lastWake)) {
         auto now = Clock::now();
         auto wakeAt = lastBeacon + BEACON_INTERVAL;
         if (unpublished) wakeAt = std::min(wakeAt, lastPublished + SHORTEST_PUBLISH_GAP);
@@ -211,6 +224,7 @@ void RunDiscovery(HANDLE stop)
         if (woke == WSA_WAIT_EVENT_0 + 1) WSAResetEvent(discovery.readable);
 
         now = Clock::now();
+        lastWake = now;
         if (BeaconIsDue(now - lastBeacon)) {
             // Read anew each time: addresses that come or go are followed
             // from the next beacon on.
