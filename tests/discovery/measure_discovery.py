@@ -162,15 +162,17 @@ def measure_address_to_listing(net, rounds=5):
     current = a.address
     for i in range(rounds):
         address = net.lan.address(200 + i)
-        a.ip("addr", "add", "%s/24" % address, "broadcast", "+", "dev", "eth0")
+        # The old one first: the kernel takes the addresses of a network
+        # away with its first one.
         a.ip("addr", "del", "%s/24" % current, "dev", "eth0")
+        a.ip("addr", "add", "%s/24" % address, "broadcast", "+", "dev", "eth0")
         a.ip("route", "replace", "default", "dev", "eth0")
         current = address
         listed, after = wait_until(lambda: address in target_box(app_b)[0], 30, step=0.05)
         took.append(after if listed else float("nan"))
         time.sleep(1.3 * i)  # a different phase against the beacon clock each round
-    a.ip("addr", "add", "%s/24" % a.address, "broadcast", "+", "dev", "eth0")
     a.ip("addr", "del", "%s/24" % current, "dev", "eth0")
+    a.ip("addr", "add", "%s/24" % a.address, "broadcast", "+", "dev", "eth0")
     a.ip("route", "replace", "default", "dev", "eth0")
     print("address changed -> listed by a peer: median %.2f s, min %.2f, max %.2f  (%s)" % (
         statistics.median(took), min(took), max(took), " ".join("%.2f" % t for t in took)))
