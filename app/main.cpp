@@ -96,6 +96,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
         DispatchMessageA(&msg);
     }
 
+    StopHttpServer();
     StopNetwork();
     StopUDPDiscovery();
     StopTargetLookups();

@@ -12,6 +12,7 @@
 #include "app/open_file_result.h"
 #include "app/own_address.h"
 #include "app/port_notice.h"
+#include "app/qr_window.h"
 #include "app/progress.h"
 #include "app/shared_state.h"
 #include <commctrl.h>
@@ -164,7 +165,12 @@ void OnCommand(HWND window, int commandId)
 {
     switch (commandId) {
     case ID_BTN_SEND:
-        if (!g_bTransferring) SendFiles();
+        // While a batch goes out the button reads 取消.
+        if (OutgoingBatchRunning()) {
+            StopOutgoingBatch();
+        } else {
+            SendFiles();
+        }
         break;
     case ID_BTN_ADD:
         ShowAddFilesDialog(window);
@@ -172,9 +178,22 @@ void OnCommand(HWND window, int commandId)
     case ID_BTN_SMB:
         PublishSelectedFilesToShare(window);
         break;
+    case ID_HTTP_ADDRESS:
+        ShowPageAddressWindow(window);
+        break;
     default:
         break;
     }
+}
+
+// Closing while a batch goes out or comes in stops it: the user says first
+// whether that is what they want.
+bool MayClose(HWND window)
+{
+    if (!OutgoingBatchRunning() && !IncomingBatchRunning()) return true;
+    const std::wstring text = WideFromCp936(TXT_CLOSE_WHILE_BATCH);
+    const std::wstring title = WideFromCp936(TXT_NOTICE_TITLE);
+    return MessageBoxW(window, text.c_str(), title.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
 }  // namespace
@@ -191,10 +210,12 @@ void InitControls(HWND window)
         {{"COMBOBOX", nullptr, 10, 180, 300, 100, CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_HASSTRINGS | WS_VSCROLL, ID_COMBO_TARGET},
          &g_hComboTarget},
         {{PROGRESS_CLASSA, nullptr, 10, 220, 390, 20, 0, ID_PROGRESS}, &g_hProgress},
-        {{"STATIC", TXT_SPEED_IDLE, 10, 250, 200, 20, 0, 0}, &g_hStaticSpeed},
-        {{"STATIC", httpAddress.c_str(), 10, 280, 400, 20, 0, 0}, &s_hHttpAddressLabel},
+        {{"STATIC", TXT_SPEED_IDLE, 10, 250, 150, 20, 0, 0}, &g_hStaticSpeed},
+        {{"STATIC", httpAddress.c_str(), 10, 280, 400, 20, SS_NOTIFY, ID_HTTP_ADDRESS}, &s_hHttpAddressLabel},
         {{"BUTTON", TXT_BTN_SEND, 320, 245, 80, 30, 0, ID_BTN_SEND}, &g_hBtnSend},
         {{"BUTTON", TXT_BTN_SMB, 10, 310, 100, 30, 0, ID_BTN_SMB}, nullptr},
+        // The outgoing batch's bytes sent of its total, beside its speed.
+        {{"STATIC", "", 160, 250, 150, 20, SS_RIGHT, 0}, &g_hStaticBytes},
     };
     const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
     for (const MainControl& control : controls) {
@@ -252,9 +273,13 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         OnDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
     case WM_CLOSE:
-        DestroyWindow(window);
+        if (MayClose(window)) DestroyWindow(window);
         return 0;
     case WM_DESTROY:
+        // An outgoing batch ends as a stop (its receiver sees the stream end
+        // and keeps nothing of the file); its worker leaves within a second.
+        StopOutgoingBatch();
+        JoinSendWorker();
         // Waits for a check under way, so that none posts after this.
         if (s_hOwnAddressTimer != nullptr) DeleteTimerQueueTimer(nullptr, s_hOwnAddressTimer, INVALID_HANDLE_VALUE);
         s_hOwnAddressTimer = nullptr;
@@ -279,9 +304,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_TRANSFER_DONE:
         OnTransferDone(wParam, lParam);
         return 0;
-    case WM_SEND_CONNECTED:
-        return OnSendConnectResult(wParam, lParam);
     default:
+        if (message >= WM_SEND_FIRST && message <= WM_SEND_LAST) return OnSendMessage(message, wParam, lParam);
         return DefWindowProcA(window, message, wParam, lParam);
     }
 }

@@ -10,7 +10,8 @@ constexpr DWORD MAIN_WINDOW_STYLE = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Creates the ten child controls of the main window and keeps five handles.
+// Creates the child controls of the main window and keeps the handles of
+// those that change.
 void InitControls(HWND window);
 
 // The Add-files command: the Open dialog, then its choice added to the list.

@@ -1,27 +1,55 @@
 #pragma once
-// The transfer progress display: bar, speed label, Send button, completion.
-// Window thread only.
+// The main window's display of the outgoing batch: the bar, "bytes sent of
+// the total", the speed (or what the batch waits for) and the Send button,
+// which reads 取消 while a batch goes out. Window thread only.
+//
+// Until the incoming batch has a window of its own, the receiving side also
+// reports through WM_TRANSFER_PROGRESS and WM_TRANSFER_DONE here; it then
+// moves the bar and the speed only while no outgoing batch shows.
 #include <windows.h>
 
 #include <cstdint>
 
 #include "app/transfer_result.h"
 
+// What the outgoing batch is doing, as the send worker tells it (WM_SEND_STATE).
+enum class OutgoingState : uint8_t {
+    Connecting = 0,
+    Sending = 1,           // data moves: the speed shows
+    WaitingForAnswer = 2,  // nothing moves, and nothing showed yet that the receiver reads
+    WaitingForReply = 3,   // everything went out; the receiver has not said yet that it stored it
+};
+
+// A batch of `total` bytes starts: bar at 0, "0 / total", "connecting",
+// the Send button reads 取消.
+void ShowOutgoingStart(uint64_t total);
+
+// `sent` data bytes of the batch have gone out.
+void ShowOutgoingProgress(uint64_t sent);
+
+void ShowOutgoingState(OutgoingState state);
+
+// 取消 was pressed: the button is greyed until the batch has ended.
+void ShowOutgoingStopping();
+
+// The batch has ended: the bar where it got (full when it arrived whole),
+// the figures kept, the speed label idle, the Send button back.
+void ShowOutgoingEnd(const SendOutcome& outcome);
+
+// ---- The receiving side's reports, until it has a display of its own ----
+
 // Moves the bar to current/total and, when due, refreshes the speed label.
 void UpdateProgress(uint64_t total, uint64_t current);
 
-// Prepares counters and display for a new batch of `total` bytes.
+// Prepares counters and display for a new incoming batch of `total` bytes.
 void BeginTransferProgress(uint64_t total);
 
-// The end of a batch (WM_TRANSFER_DONE, carrying a packed TransferResult):
-// label reset, bar where the batch got to (full when it arrived whole), Send
-// enabled, and one box that says how it ended.
+// The end of an incoming batch (WM_TRANSFER_DONE, carrying a packed
+// TransferResult): one box that says how it ended.
 void OnTransferDone(WPARAM wParam, LPARAM lParam);
 
-// For the workers: posts WM_TRANSFER_DONE with the batch's result to the main
-// window. The completion must never be lost (a batch without it would leave
-// Send disabled for good), so a post refused by a full message queue is tried
-// again while the window lives.
+// For the receiving worker: posts WM_TRANSFER_DONE with the batch's result to
+// the main window, tried again while the window lives (a full queue).
 void PostTransferDone(const TransferResult& result);
 
 // The steady clock the speed readings use, in nanoseconds. Tests replace it

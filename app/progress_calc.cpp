@@ -3,15 +3,12 @@
 #include <cstdio>
 
 #include "app/texts.h"
+#include "transfer/size_text.h"
 
 int ProgressPosition(uint64_t total, uint64_t current)
 {
     const double fraction = static_cast<double>(current) / static_cast<double>(total);
-    const double thousandths = fraction * PROGRESS_RANGE;
-    // Counters shared by overlapping batches can run past the total; the bar
-    // would stop at its top anyway, and the cast must stay in range.
-    if (thousandths >= PROGRESS_RANGE) return PROGRESS_RANGE;
-    return static_cast<int>(thousandths);
+    return static_cast<int>(fraction * PROGRESS_RANGE);
 }
 
 void RestartSpeedSample(SpeedSample& sample, int64_t nowNs)
@@ -40,5 +37,13 @@ std::string FormatSpeedLabel(double mbPerSecond)
 {
     char text[64];
     std::snprintf(text, sizeof text, TXT_SPEED_FORMAT, mbPerSecond);
+    return text;
+}
+
+std::string FormatBytesOfTotal(uint64_t moved, uint64_t total)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, TXT_BYTES_OF_TOTAL_FORMAT, FormatByteSize(moved).c_str(),
+                  FormatByteSize(total).c_str());
     return text;
 }

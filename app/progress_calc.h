@@ -13,8 +13,8 @@ struct SpeedSample {
     uint64_t lastBytes = 0;   // byte count of the last reading
 };
 
-// current / total in thousandths, truncated; total must not be 0.
-// Never above PROGRESS_RANGE, which is where the bar stops anyway.
+// current / total in thousandths, truncated; total must not be 0 and
+// current not above it.
 int ProgressPosition(uint64_t total, uint64_t current);
 
 // Restarts the sample at a new batch: time now, 0 bytes.
@@ -28,3 +28,6 @@ bool TakeSpeedReading(SpeedSample& sample, uint64_t current, int64_t nowNs, doub
 
 // The speed label's text for a reading.
 std::string FormatSpeedLabel(double mbPerSecond);
+
+// "12.5 MB / 1.00 GB": bytes moved of a batch's bytes, each as a size.
+std::string FormatBytesOfTotal(uint64_t moved, uint64_t total);

@@ -5,6 +5,7 @@ HWND g_hListFiles = nullptr;
 HWND g_hComboTarget = nullptr;
 HWND g_hProgress = nullptr;
 HWND g_hStaticSpeed = nullptr;
+HWND g_hStaticBytes = nullptr;
 HWND g_hBtnSend = nullptr;
 
 std::vector<std::string>& g_deviceList = *new std::vector<std::string>;
@@ -16,17 +17,14 @@ std::string& g_acceptSenderIP = *new std::string;
 std::vector<std::string>& g_acceptFileNames = *new std::vector<std::string>;
 std::vector<uint64_t>& g_acceptFileSizes = *new std::vector<uint64_t>;
 
-bool g_bTransferring = false;
 std::atomic<uint64_t> g_totalBytes{0};
 std::atomic<uint64_t> g_sentBytes{0};
 
 std::atomic<SOCKET> g_listenSocket{INVALID_SOCKET};
 std::atomic<bool> g_bRunning{true};
-std::atomic<bool> g_httpRunning{false};
 
 std::thread g_udpThread;
 std::thread g_tcpThread;
-std::thread g_httpThread;
 
 std::atomic<int> g_workersUsingSharedObjects{0};
 

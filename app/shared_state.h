@@ -20,9 +20,8 @@
 // targets 140-149, download page 150-159.
 constexpr UINT WM_ACCEPT_REQUEST = WM_USER + 101;     // wParam: socket, lParam: _strdup'd sender address
 constexpr UINT WM_UPDATE_DEVICES = WM_USER + 102;     // device list changed
-constexpr UINT WM_TRANSFER_PROGRESS = WM_USER + 103;  // wParam: total bytes, lParam: bytes moved
-constexpr UINT WM_TRANSFER_DONE = WM_USER + 104;      // one batch has ended
-constexpr UINT WM_SEND_CONNECTED = WM_USER + 110;     // wParam: connected or not, lParam: total bytes of the batch
+constexpr UINT WM_TRANSFER_PROGRESS = WM_USER + 103;  // incoming batch; wParam: total bytes, lParam: bytes moved
+constexpr UINT WM_TRANSFER_DONE = WM_USER + 104;      // an incoming batch has ended
 constexpr UINT WM_HTTP_ADDRESS = WM_USER + 111;       // lParam: the own IPv4 address (host order)
 constexpr UINT WM_PORT_TAKEN = WM_USER + 112;         // wParam: a fixed port that another program (or copy) holds
 
@@ -33,12 +32,14 @@ constexpr int ID_LIST_FILES = 3;
 constexpr int ID_COMBO_TARGET = 4;
 constexpr int ID_PROGRESS = 5;
 constexpr int ID_BTN_SMB = 6;
+constexpr int ID_HTTP_ADDRESS = 7;  // the address line: a click shows its QR code
 
 extern HWND g_hMainWnd;
 extern HWND g_hListFiles;
 extern HWND g_hComboTarget;
 extern HWND g_hProgress;
 extern HWND g_hStaticSpeed;
+extern HWND g_hStaticBytes;  // the outgoing batch's bytes sent of its total
 extern HWND g_hBtnSend;
 
 // The containers that detached workers may still read while the process
@@ -53,17 +54,15 @@ extern std::string& g_acceptSenderIP;
 extern std::vector<std::string>& g_acceptFileNames;
 extern std::vector<uint64_t>& g_acceptFileSizes;
 
-extern bool g_bTransferring;  // window thread only
+// The incoming batch's counters, until it has a display of its own.
 extern std::atomic<uint64_t> g_totalBytes;
 extern std::atomic<uint64_t> g_sentBytes;
 
 extern std::atomic<SOCKET> g_listenSocket;
 extern std::atomic<bool> g_bRunning;
-extern std::atomic<bool> g_httpRunning;
 
 extern std::thread g_udpThread;
 extern std::thread g_tcpThread;
-extern std::thread g_httpThread;
 
 // Workers that use the device lock or the accept event count themselves in
 // here while they run; shutdown releases those two objects only once no

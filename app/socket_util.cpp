@@ -1,7 +1,5 @@
 #include "app/socket_util.h"
 
-#include <climits>
-
 bool BindToAnyAddress(SOCKET sock, unsigned short port)
 {
     sockaddr_in local = {};
@@ -9,18 +7,6 @@ bool BindToAnyAddress(SOCKET sock, unsigned short port)
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     local.sin_port = htons(port);
     return bind(sock, reinterpret_cast<const sockaddr*>(&local), sizeof local) != SOCKET_ERROR;
-}
-
-bool SendAll(SOCKET sock, const char* data, size_t length)
-{
-    while (length > 0) {
-        const int piece = length > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(length);
-        const int sent = send(sock, data, piece, 0);
-        if (sent <= 0) return false;
-        data += sent;
-        length -= static_cast<size_t>(sent);
-    }
-    return true;
 }
 
 void SetSocketTimeout(SOCKET sock, int option, DWORD milliseconds)

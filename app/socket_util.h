@@ -1,16 +1,12 @@
 #pragma once
 // Socket steps that the discovery worker, the receiving server, the send
-// worker and the download server all take.
+// worker and the download server take.
 #include <winsock2.h>
 
 #include <cstddef>
 
 // Binds `sock` to every local address on `port`; false when the port is taken.
 bool BindToAnyAddress(SOCKET sock, unsigned short port);
-
-// Puts all `length` bytes on the connection, repeating the send should it
-// take fewer; false once the connection has failed or timed out.
-bool SendAll(SOCKET sock, const char* data, size_t length);
 
 // SO_RCVTIMEO or SO_SNDTIMEO: a receive or send that waits longer fails.
 void SetSocketTimeout(SOCKET sock, int option, DWORD milliseconds);

@@ -26,13 +26,9 @@ const char TXT_ERROR_TITLE_CN[] = "错误";
 const char TXT_TRANSFER_COMPLETE[] = "文件传输完成！";
 const char TXT_CHOOSE_TARGET[] = "请选择目标设备";
 const char TXT_CHOOSE_FILES[] = "请选择要发送的文件";
-const char TXT_SOCKET_FAILED[] = "创建socket失败";
 const char TXT_CONNECT_FAILED[] = "连接目标失败，请确认目标设备在线";
 
 // How a batch ended, when not every file arrived (see app/transfer_result.h).
-const char TXT_SEND_REFUSED[] = "文件未送达：接收方拒绝了这批文件。";
-const char TXT_SEND_CONNECTION_BROKEN[] = "文件未送达：连接中断。";
-const char TXT_SEND_NO_CONFIRMATION_FORMAT[] = "文件未送达：接收方在 %u 秒内没有确认收到全部文件。";
 const char TXT_RECEIVE_INCOMPLETE_FORMAT[] = "文件传输未完成：本批 %u 个文件中有 %u 个完整收到。";
 const char TXT_RECEIVE_BROKEN_FORMAT[] = "原因：接收第 %u 个文件时连接中断。";
 const char TXT_RECEIVE_SILENT_FORMAT[] = "原因：接收第 %u 个文件时，发送方超过 %u 秒没有发来数据。";
@@ -40,6 +36,41 @@ const char TXT_RECEIVE_WRITE_FAILED_FORMAT[] = "原因：第 %u 个文件无法�
 const char TXT_RECEIVE_NAME_UNSTORABLE_FORMAT[] = "原因：第 %u 个文件的名称无法在本机保存。";
 const char TXT_RECEIVE_EXISTING_KEPT[] = "未收完的文件已删除，原有的同名文件保持不变。";
 const char TXT_RECEIVE_RENUMBERED_FORMAT[] = "其中 %u 个文件与本批中前面的文件同名，已在名称后加编号（如 (2)）另存。";
+
+// The outgoing batch: its display and how it ended.
+const char TXT_BTN_CANCEL[] = "取消";
+const char TXT_SEND_CONNECTING[] = "正在连接…";
+const char TXT_SEND_WAITING_ANSWER[] = "等待对方确认…";
+const char TXT_SEND_WAITING_REPLY[] = "等待对方确认收到…";
+const char TXT_BYTES_OF_TOTAL_FORMAT[] = "%s / %s";
+const char TXT_SEND_REFUSED[] = "文件未送达：接收方拒绝了这批文件。";
+const char TXT_SEND_PROBABLY_REFUSED[] = "文件未送达：接收方在收下数据之前断开了连接，可能是拒绝了这批文件（对方未说明原因）。";
+const char TXT_SEND_STOPPED_AT_FORMAT[] = "本批文件停在第 %u 个文件“";
+const char TXT_SEND_NAME_END[] = "”";
+const char TXT_SEND_RECEIVER_STOPPED[] = "”：接收方停止了接收。\r\n原因：";
+const char TXT_SEND_CAUSE_CANCELLED[] = "接收方的用户取消了传输。";
+const char TXT_SEND_CAUSE_CLOSING[] = "接收方的程序被关闭。";
+const char TXT_SEND_CAUSE_WRITE_FAILED[] = "接收方无法写入该文件（磁盘已满或没有写入权限）。";
+const char TXT_SEND_CAUSE_NAME_UNSTORABLE[] = "该文件的名称无法在接收方保存。";
+const char TXT_SEND_CAUSE_STREAM_ENDED[] = "接收方收到的数据提前结束。";
+const char TXT_SEND_CAUSE_SILENT_FORMAT[] = "接收方超过 %u 秒没有收到数据。";
+const char TXT_SEND_CAUSE_UNKNOWN[] = "对方未说明原因。";
+const char TXT_SEND_FILES_STORED_FORMAT[] = "此前的 %u 个文件已保存在接收方。";
+const char TXT_SEND_USER_STOPPED[] = "”：你取消了发送。";
+const char TXT_SEND_USER_STOPPED_ALL_SENT[] = "你取消了发送：文件已全部发出，但接收方尚未确认收到，结果未知。";
+const char TXT_SEND_FILE_CHANGED[] = "”：该文件在发送过程中被修改，发送已停止，接收方不会保存它。";
+const char TXT_SEND_FILE_UNREADABLE[] = "”：该文件在发送过程中无法再读取（已被删除、移动或锁定），发送已停止。";
+const char TXT_SEND_BROKEN_AT[] = "”：连接中断。";
+const char TXT_SEND_RECEIVER_SILENT_FORMAT[] = "”：接收方超过 %u 秒没有接收数据，连接已断开。";
+const char TXT_SEND_BROKEN_AFTER_ALL[] = "文件可能未送达：数据已全部发出，但连接在接收方确认收到之前中断。";
+const char TXT_SEND_NO_CONFIRMATION_FORMAT[] = "文件可能未送达：数据已全部发出，但接收方在 %u 秒内没有确认收到。";
+const char TXT_SEND_SETUP_FAILED_FORMAT[] = "网络操作失败（错误代码 %u），发送已停止。";
+const char TXT_SEND_THREAD_FAILED[] = "无法启动发送线程，没有发送任何文件。";
+const char TXT_UNREADABLE_SOME_FORMAT[] = "以下 %u 个文件无法读取（已被删除、移动或被其他程序锁定），不会发送：";
+const char TXT_UNREADABLE_SEND_REST_FORMAT[] = "是否发送其余 %u 个文件？";
+const char TXT_UNREADABLE_ALL[] = "选中的文件都无法读取（已被删除、移动或被其他程序锁定），没有发送任何文件：";
+const char TXT_NAMES_MORE_FORMAT[] = "……以及另外 %u 个文件";
+const char TXT_CLOSE_WHILE_BATCH[] = "正在传输文件。现在退出会停止传输，确定要退出吗？";
 
 const char TXT_RECEIVE_CAPTION[] = "接收文件";
 const char TXT_RECEIVE_TITLE_BEFORE[] = "来自 ";
@@ -64,6 +95,17 @@ const char TXT_SIZE_KB[] = "KB";
 const char TXT_SIZE_MB[] = "MB";
 const char TXT_SIZE_GB[] = "GB";
 const char TXT_SIZE_TB[] = "TB";
+const char TXT_PAGE_DOWNLOAD[] = "下载";
+const char TXT_PAGE_BACK[] = "返回文件列表";
+const char TXT_PAGE_NOT_FOUND[] = "找不到这个文件";
+const char TXT_PAGE_NOT_FOUND_DETAIL[] = "列表中没有这个链接指向的文件：它可能已从列表中移除，或者链接有误。";
+const char TXT_PAGE_UNREADABLE[] = "无法读取这个文件";
+const char TXT_PAGE_UNREADABLE_DETAIL[] = "文件仍在列表中，但已被移动、删除或无法打开。";
+const char TXT_PAGE_BAD_REQUEST[] = "请求无效";
+const char TXT_PAGE_BAD_REQUEST_DETAIL[] = "浏览器发来的请求不完整或太长。";
+
+const char TXT_QR_TITLE[] = "扫码打开下载页";
+const char TXT_QR_HINT[] = "用同一网络中的手机扫描二维码，即可打开下载页";
 
 // The share record is UTF-16, so this text is spelled with universal
 // character names, which every compiler reads the same: 由文件传输工具创建

@@ -31,13 +31,9 @@ extern const char TXT_ERROR_TITLE_CN[];         // error
 extern const char TXT_TRANSFER_COMPLETE[];      // file transfer complete!
 extern const char TXT_CHOOSE_TARGET[];          // please choose the target device
 extern const char TXT_CHOOSE_FILES[];           // please choose the files to send
-extern const char TXT_SOCKET_FAILED[];          // creating the socket failed
 extern const char TXT_CONNECT_FAILED[];         // connecting failed, is the target online?
 
 // A batch that did not arrive whole.
-extern const char TXT_SEND_REFUSED[];                 // files not delivered: the receiver refused this batch
-extern const char TXT_SEND_CONNECTION_BROKEN[];       // files not delivered: the connection broke
-extern const char TXT_SEND_NO_CONFIRMATION_FORMAT[];  // files not delivered: no confirmation from the receiver within %u s
 extern const char TXT_RECEIVE_INCOMPLETE_FORMAT[];    // transfer incomplete: of the batch's %u files %u arrived whole
 extern const char TXT_RECEIVE_BROKEN_FORMAT[];        // cause: the connection broke during file no. %u
 extern const char TXT_RECEIVE_SILENT_FORMAT[];        // cause: during file no. %u the sender sent nothing for %u s
@@ -45,6 +41,43 @@ extern const char TXT_RECEIVE_WRITE_FAILED_FORMAT[];  // cause: file no. %u coul
 extern const char TXT_RECEIVE_NAME_UNSTORABLE_FORMAT[];  // cause: the name of file no. %u cannot be stored here
 extern const char TXT_RECEIVE_EXISTING_KEPT[];        // the unfinished file was deleted, an existing one of its name kept
 extern const char TXT_RECEIVE_RENUMBERED_FORMAT[];    // %u files named as an earlier file of the batch got a number, e.g. (2)
+
+// The outgoing batch (transfer/send_files.cpp, app/progress.cpp). Texts
+// marked "+ name" are followed by a file's name, which the window adds as
+// UTF-16; those marked "name +" follow one.
+extern const char TXT_BTN_CANCEL[];                  // cancel (the Send button while a batch goes out)
+extern const char TXT_SEND_CONNECTING[];             // connecting...
+extern const char TXT_SEND_WAITING_ANSWER[];         // waiting for the other side to accept...
+extern const char TXT_SEND_WAITING_REPLY[];          // all sent, waiting for the other side to confirm...
+extern const char TXT_BYTES_OF_TOTAL_FORMAT[];       // "%s / %s": bytes sent of the batch's bytes
+extern const char TXT_SEND_REFUSED[];                // not delivered: the receiver refused this batch
+extern const char TXT_SEND_PROBABLY_REFUSED[];       // not delivered: the receiver dropped the connection before taking data, probably a refusal
+extern const char TXT_SEND_STOPPED_AT_FORMAT[];      // the batch stopped at file no. %u " + name
+extern const char TXT_SEND_NAME_END[];               // name + the closing quote
+extern const char TXT_SEND_RECEIVER_STOPPED[];       // name + : the receiver stopped it. Cause:
+extern const char TXT_SEND_CAUSE_CANCELLED[];        // the receiving user cancelled
+extern const char TXT_SEND_CAUSE_CLOSING[];          // the receiving program was closed
+extern const char TXT_SEND_CAUSE_WRITE_FAILED[];     // the receiver cannot write the file (disk full or no right)
+extern const char TXT_SEND_CAUSE_NAME_UNSTORABLE[];  // the name cannot be stored on the receiver
+extern const char TXT_SEND_CAUSE_STREAM_ENDED[];     // the receiver saw the data end early
+extern const char TXT_SEND_CAUSE_SILENT_FORMAT[];    // no data reached the receiver for %u s
+extern const char TXT_SEND_CAUSE_UNKNOWN[];          // the receiver gave no cause
+extern const char TXT_SEND_FILES_STORED_FORMAT[];    // the %u files before it were stored
+extern const char TXT_SEND_USER_STOPPED[];           // name + : you cancelled the sending
+extern const char TXT_SEND_USER_STOPPED_ALL_SENT[];  // you cancelled: all was sent but the receiver has not confirmed
+extern const char TXT_SEND_FILE_CHANGED[];           // name + : it changed while being sent, the batch stopped
+extern const char TXT_SEND_FILE_UNREADABLE[];        // name + : it could no longer be read, the batch stopped
+extern const char TXT_SEND_BROKEN_AT[];              // name + : the connection broke
+extern const char TXT_SEND_RECEIVER_SILENT_FORMAT[]; // name + : the receiver took no data for %u s
+extern const char TXT_SEND_BROKEN_AFTER_ALL[];       // all sent, the connection broke before the receiver confirmed
+extern const char TXT_SEND_NO_CONFIRMATION_FORMAT[]; // all sent, the receiver did not confirm within %u s
+extern const char TXT_SEND_SETUP_FAILED_FORMAT[];    // a network call failed (error code %u), nothing more is sent
+extern const char TXT_SEND_THREAD_FAILED[];          // the sending thread could not be started, nothing was sent
+extern const char TXT_UNREADABLE_SOME_FORMAT[];      // %u of the chosen files cannot be read, not sent: (names follow)
+extern const char TXT_UNREADABLE_SEND_REST_FORMAT[]; // send the other %u files?
+extern const char TXT_UNREADABLE_ALL[];              // none of the chosen files can be read, nothing is sent: (names follow)
+extern const char TXT_NAMES_MORE_FORMAT[];           // ... and %u more
+extern const char TXT_CLOSE_WHILE_BATCH[];           // a batch is under way: closing stops it; close anyway?
 
 // Incoming request window.
 extern const char TXT_RECEIVE_CAPTION[];        // receive files
@@ -69,6 +102,18 @@ extern const char TXT_SIZE_KB[];                // "KB"
 extern const char TXT_SIZE_MB[];                // "MB"
 extern const char TXT_SIZE_GB[];                // "GB"
 extern const char TXT_SIZE_TB[];                // "TB"
+extern const char TXT_PAGE_DOWNLOAD[];          // save: the link beside a file the browser shows
+extern const char TXT_PAGE_BACK[];              // back to the file list
+extern const char TXT_PAGE_NOT_FOUND[];         // this file cannot be found
+extern const char TXT_PAGE_NOT_FOUND_DETAIL[];  // no listed file has this link: taken off the list, or the link is wrong
+extern const char TXT_PAGE_UNREADABLE[];        // this file cannot be read
+extern const char TXT_PAGE_UNREADABLE_DETAIL[]; // it is listed, but moved, deleted or cannot be opened
+extern const char TXT_PAGE_BAD_REQUEST[];       // invalid request
+extern const char TXT_PAGE_BAD_REQUEST_DETAIL[];// the browser's request was cut off or too long
+
+// The window with the page's address as a QR code (a click on the address line).
+extern const char TXT_QR_TITLE[];               // scan to open the download page
+extern const char TXT_QR_HINT[];                // scan the code with a phone on the same network to open the page
 
 // Share publishing (the SMB delivery button).
 extern const wchar_t TXT_SHARE_REMARK[];          // created by the file transfer tool (UTF-16: the share record is wide)

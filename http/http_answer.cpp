@@ -5,135 +5,187 @@
 #include <windows.h>
 
 #include <mutex>
-#include <vector>
 
 #include "app/ansi_text.h"
 #include "app/bare_name.h"
-#include "app/file_list.h"
+#include "app/long_path.h"
 #include "app/texts.h"
 #include "http/http_format.h"
 
 namespace {
 
-std::shared_ptr<const std::string> SharedText(std::string text)
+// UTF-8 of one of the program's texts, for the pages.
+std::string PageText(const char* text) { return Utf8FromWide(WideFromCp936(text)); }
+
+const PageTexts& ListTexts()
 {
-    return std::make_shared<const std::string>(std::move(text));
+    static const PageTexts texts = {PageText(TXT_PAGE_HEADING), PageText(TXT_PAGE_DOWNLOAD)};
+    return texts;
 }
 
-// The status line and headers of a fixed answer, for HEAD.
+std::string RefusalBody(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::BadRequest:
+        return BuildRefusalBody(PageText(TXT_PAGE_BAD_REQUEST), PageText(TXT_PAGE_BAD_REQUEST_DETAIL),
+                                PageText(TXT_PAGE_BACK));
+    case Refusal::NotFound:
+        return BuildRefusalBody(PageText(TXT_PAGE_NOT_FOUND), PageText(TXT_PAGE_NOT_FOUND_DETAIL),
+                                PageText(TXT_PAGE_BACK));
+    case Refusal::Unreadable:
+        break;
+    }
+    return BuildRefusalBody(PageText(TXT_PAGE_UNREADABLE), PageText(TXT_PAGE_UNREADABLE_DETAIL), PageText(TXT_PAGE_BACK));
+}
+
+// The status line and headers of a whole answer, for HEAD.
 std::string HeadOf(const std::string& answer)
 {
     const size_t end = answer.find("\r\n\r\n");
     return end == std::string::npos ? answer : answer.substr(0, end + 4);
 }
 
-Answer FixedAnswer(const char* text, bool headOnly)
+Answer RefusalAnswer(Refusal refusal, int64_t now, bool headOnly)
 {
+    const std::string whole = BuildRefusal(refusal, FormatHttpDate(now), RefusalBody(refusal));
     Answer answer;
-    answer.head = SharedText(headOnly ? HeadOf(text) : std::string(text));
+    answer.head = headOnly ? HeadOf(whole) : whole;
     return answer;
 }
 
-std::vector<std::string> NarrowFileListEntries()
+uint64_t FileTimeValue(const FILETIME& time)
 {
-    std::vector<std::string> entries;
-    for (const std::wstring& entry : FileListEntries()) entries.push_back(AnsiFromWide(entry));
-    return entries;
+    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+int64_t FileSizeValue(DWORD high, DWORD low)
+{
+    return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
+}
+
+// The name in the system's ANSI code page when that spells it exactly.
+std::string LegacyName(const std::wstring& name)
+{
+    const std::string ansi = AnsiFromWide(name);
+    return AnsiToWide(ansi) == name ? ansi : std::string();
 }
 
 // The list's entries as the page and the look-up see them; with each file's
 // size when `measure` (the page shows it).
-std::vector<ListedFile> ListedFiles(const std::vector<std::string>& entries, bool measure)
+std::vector<ListedFile> ListedFiles(const std::vector<std::wstring>& entries, bool measure)
 {
     std::vector<ListedFile> files;
-    for (const std::string& entry : entries) {
-        const std::string bare = BareName(entry);
+    for (const std::wstring& entry : entries) {
+        const std::wstring bare = BareName(entry);
         int64_t size = -1;
         WIN32_FILE_ATTRIBUTE_DATA data;
-        if (measure && GetFileAttributesExA(entry.c_str(), GetFileExInfoStandard, &data) &&
+        if (measure && GetFileAttributesExW(LongPath(entry).c_str(), GetFileExInfoStandard, &data) &&
             !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+            size = FileSizeValue(data.nFileSizeHigh, data.nFileSizeLow);
         }
-        files.push_back(ListedFile{bare, Utf8FromAnsi(bare), size});
+        files.push_back(ListedFile{Utf8FromWide(bare), LegacyName(bare), EntryKey(Utf8FromWide(entry)), size});
     }
     return files;
 }
 
 // Clients that ask for the page at once mostly get the same page: they share
-// one copy of it while they are sent it. The two are never destroyed, as a
-// helper thread may still build a page while the process exits.
+// one copy of it while they are sent it.
 std::shared_ptr<const std::string> SharedPage(std::string page)
 {
-    static std::mutex& lock = *new std::mutex;
-    static std::shared_ptr<const std::string>& last = *new std::shared_ptr<const std::string>;
+    static std::mutex lock;
+    static std::shared_ptr<const std::string> last;
     const std::lock_guard<std::mutex> guard(lock);
-    if (!last || *last != page) last = SharedText(std::move(page));
+    if (!last || *last != page) last = std::make_shared<const std::string>(std::move(page));
     return last;
 }
 
-Answer PageAnswer(bool headOnly)
+Answer PageAnswer(const std::vector<std::wstring>& entries, int64_t now, bool headOnly)
 {
-    const std::vector<ListedFile> files = ListedFiles(NarrowFileListEntries(), true);
-    const std::string body = BuildPageBody(Utf8FromAnsi(TXT_PAGE_HEADING), files);
+    const std::string body = BuildPageBody(ListTexts(), ListedFiles(entries, true));
     Answer answer;
-    answer.head = SharedPage(BuildPageHeader(body.size()) + (headOnly ? std::string() : body));
+    answer.head = BuildPageHeader(body.size(), FormatHttpDate(now));
+    if (!headOnly) answer.text = SharedPage(body);
     return answer;
 }
 
-uint64_t LastWriteTime(const std::string& path, bool* ok)
+FileHandle OpenForReading(const std::wstring& path)
 {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    *ok = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) != 0;
-    if (!*ok) return 0;
-    return (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    const HANDLE file = CreateFileW(LongPath(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    return FileHandle(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }
 
-Answer FileAnswer(const std::string& request, const std::string& path, bool headOnly)
+Answer FileAnswer(const std::string& request, const std::wstring& path, int64_t now, bool headOnly)
 {
-    std::unique_ptr<std::ifstream> file(new std::ifstream(path, std::ios::binary | std::ios::ate));
-    const std::streamoff end = *file ? static_cast<std::streamoff>(file->tellg()) : -1;
-    bool measured = false;
-    const uint64_t written = LastWriteTime(path, &measured);
-    if (end < 0 || !measured) return FixedAnswer(HTTP_SERVER_ERROR_ANSWER, headOnly);
-
-    const std::string bare = BareName(path);
+    FileHandle file = OpenForReading(path);
+    BY_HANDLE_FILE_INFORMATION facts;
+    if (!file || !GetFileInformationByHandle(file.get(), &facts) ||
+        (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return RefusalAnswer(Refusal::Unreadable, now, headOnly);
+    }
+    const uint64_t written = FileTimeValue(facts.ftLastWriteTime);
+    const std::string bare = Utf8FromWide(BareName(path));
     DownloadInfo info;
-    info.size = static_cast<int64_t>(end);
-    info.utf8Name = Utf8FromAnsi(bare);
+    info.size = FileSizeValue(facts.nFileSizeHigh, facts.nFileSizeLow);
+    info.utf8Name = bare;
     info.contentType = ContentTypeFor(bare);
     info.entityTag = MakeEntityTag(info.size, written);
     info.lastModified = FormatHttpDate(UnixSecondsFromFileTime(written));
+    info.date = FormatHttpDate(now);
 
+    Answer answer;
+    if (IsNotModified(request, info.entityTag, UnixSecondsFromFileTime(written), now)) {
+        answer.head = BuildNotModifiedHeader(info);
+        return answer;
+    }
     std::string range;
     std::string ifRange;
     const bool hasRange = FindHeader(request, "Range", &range);
     const bool current = !FindHeader(request, "If-Range", &ifRange) ||
                          IfRangeMatches(ifRange, info.entityTag, info.lastModified);
     const RangeChoice choice = ChooseRange(hasRange, range, current, info.size);
-
-    Answer answer;
-    answer.head = SharedText(BuildDownloadHeader(info, choice));
+    answer.head = BuildDownloadHeader(info, choice);
     if (headOnly || choice.kind == RangeKind::Unsatisfiable || choice.length == 0) return answer;
-    file->seekg(choice.first);
     answer.file = std::move(file);
-    answer.bodyLength = choice.length;
+    answer.fileOffset = choice.first;
+    answer.fileLength = choice.length;
     return answer;
 }
 
 }  // namespace
 
-Answer AnswerRequest(const std::string& head)
+void FileHandleCloser::operator()(void* file) const { CloseHandle(file); }
+
+Answer AnswerRequest(const std::string& head, const std::vector<std::wstring>& entries, int64_t now)
 {
     // The request text ends at its first NUL.
     const std::string request = head.substr(0, head.find('\0'));
     const bool headOnly = IsHeadRequest(request);
     const std::string path = ExtractRequestPath(request);
-    if (IsPagePath(path)) return PageAnswer(headOnly);
+    if (IsPagePath(path)) return PageAnswer(entries, now, headOnly);
 
-    const std::vector<std::string> entries = NarrowFileListEntries();
     const int found = FindRequestedFile(ListedFiles(entries, false), RequestedName(path));
-    if (found < 0) return FixedAnswer(HTTP_NOT_FOUND_ANSWER, headOnly);
-    return FileAnswer(request, entries[static_cast<size_t>(found)], headOnly);
+    if (found < 0) return RefusalAnswer(Refusal::NotFound, now, headOnly);
+    return FileAnswer(request, entries[static_cast<size_t>(found)], now, headOnly);
 }
 
-Answer BadRequestAnswer() { return FixedAnswer(HTTP_BAD_REQUEST_ANSWER, false); }
+Answer BadRequestAnswer(int64_t now) { return RefusalAnswer(Refusal::BadRequest, now, false); }
+
+int64_t UnixSecondsNow()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return UnixSecondsFromFileTime(FileTimeValue(now));
+}
+
+int64_t ReadFileAt(void* file, int64_t offset, char* buffer, size_t length)
+{
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    DWORD read = 0;
+    const DWORD wanted = static_cast<DWORD>(length < MAXDWORD ? length : MAXDWORD);
+    if (!ReadFile(file, buffer, wanted, &read, &at)) return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    return static_cast<int64_t>(read);
+}

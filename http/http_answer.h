@@ -1,25 +1,47 @@
 #pragma once
 // What the download server answers to a request: the page, a file or part of
-// it, or one of the fixed answers. Reads the file list and the file system
-// (it may wait on the window thread and on the disk), so the server prepares
-// answers away from its socket loop.
+// it, 304 for a file the client already holds, or one of the refusals. Reads
+// the file list's copy and the file system (it may wait on the disk), so the
+// server prepares answers on its helper threads, away from its socket loop.
+#include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
+
+// Closes a file handle (a HANDLE) when its owner goes.
+struct FileHandleCloser {
+    void operator()(void* file) const;
+};
+using FileHandle = std::unique_ptr<void, FileHandleCloser>;
 
 struct Answer {
-    // The status line and headers, or a whole fixed answer or page.
-    std::shared_ptr<const std::string> head;
-    // The body that follows the head: `bodyLength` bytes of `file` from where it stands.
-    std::unique_ptr<std::ifstream> file;
-    int64_t bodyLength = 0;
+    // The status line and headers, or a whole refusal.
+    std::string head;
+    // The page that follows the head, or null. Clients that ask at once for
+    // the same page share one copy of it.
+    std::shared_ptr<const std::string> text;
+    // The file whose bytes follow, or null: `fileLength` bytes from `fileOffset`.
+    FileHandle file;
+    int64_t fileOffset = 0;
+    int64_t fileLength = 0;
 };
 
-// The answer to a whole request head (up to and including its blank line).
-// The list is read afresh, so a file added to or removed from the window
-// counts from the next request on.
-Answer AnswerRequest(const std::string& requestHead);
+// Any thread: the answer to a whole request head (up to and including its
+// blank line), for the file list's `entries` (full paths, as
+// FileListEntries() gives them) at `nowSeconds` (seconds since 1970, the
+// answer's Date). Every file is opened with the wide calls, in the long
+// form of its path, and shared for reading, writing and deleting, so that a
+// download never stands in the way of the user's own work with the file.
+Answer AnswerRequest(const std::string& requestHead, const std::vector<std::wstring>& entries, int64_t nowSeconds);
 
-// The fixed 400 answer, for a request that was cut off or would not end.
-Answer BadRequestAnswer();
+// Any thread: the 400 answer, for a request that was cut off or would not end.
+Answer BadRequestAnswer(int64_t nowSeconds);
+
+// Any thread: seconds since 1970 now, by the system clock.
+int64_t UnixSecondsNow();
+
+// Any thread: reads up to `length` bytes of `file` from `offset` on, without
+// regard to where an earlier read left off. Gives the bytes read: fewer only
+// at the end of the file, 0 past it, -1 when the read fails.
+int64_t ReadFileAt(void* file, int64_t offset, char* buffer, size_t length);

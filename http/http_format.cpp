@@ -4,12 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "app/bare_name.h"
 #include "app/texts.h"
-
-const char HTTP_BAD_REQUEST_ANSWER[] = "HTTP/1.0 400 Bad Request\r\n\r\nBad request";
-const char HTTP_NOT_FOUND_ANSWER[] = "HTTP/1.0 404 Not Found\r\n\r\nFile not found";
-const char HTTP_SERVER_ERROR_ANSWER[] = "HTTP/1.0 500 Internal Server Error\r\n\r\n";
 
 namespace {
 
@@ -18,17 +13,32 @@ const char HEAD_METHOD[] = "HEAD ";
 const char ROOT_PATH[] = "/";
 const char INDEX_PATH[] = "/index.html";
 
-// The page is UTF-8 whatever the system's code page, says so twice (for
-// clients that read only one of the two), and fits a phone's screen.
-const char PAGE_HEADER_START[] = "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ";
+// The pages are UTF-8 whatever the system's code page, say so twice (for
+// clients that read only one of the two), and fit a phone's screen.
+const char PAGE_STATUS[] = "HTTP/1.0 200 OK\r\n";
+const char HTML_TYPE[] = "text/html; charset=utf-8";
 const char PAGE_START[] =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>";
 const char PAGE_STYLE[] =
     "</title><style>body{font-family:sans-serif;margin:1em;line-height:1.5}"
-    "li{margin:.6em 0;overflow-wrap:anywhere}</style></head><body><h2>";
+    "li{margin:.6em 0;overflow-wrap:anywhere}"
+    "a.d{margin-left:.6em;padding:0 .4em;border:1px solid;border-radius:.3em;text-decoration:none;"
+    "white-space:nowrap}</style></head><body><h2>";
 const char PAGE_LIST_START[] = "</h2><ul>";
 const char PAGE_END[] = "</ul></body></html>";
+const char REFUSAL_STYLE[] = "</title><style>body{font-family:sans-serif;margin:1em;line-height:1.5}</style></head><body><h2>";
+
+// The answers without a file are HTTP/1.0, as the page is.
+const char STATUS_BAD_REQUEST[] = "HTTP/1.0 400 Bad Request\r\n";
+const char STATUS_NOT_FOUND[] = "HTTP/1.0 404 Not Found\r\n";
+const char STATUS_SERVER_ERROR[] = "HTTP/1.0 500 Internal Server Error\r\n";
+
+// A link's key: this many hex digits of a 64-bit FNV-1a hash of the path.
+constexpr size_t KEY_LENGTH = 16;
+constexpr uint64_t FNV_OFFSET_BASIS = 14695981039346656037ULL;
+constexpr uint64_t FNV_PRIME = 1099511628211ULL;
+const char LOWER_HEX_DIGITS[] = "0123456789abcdef";
 
 // Downloads are answered as HTTP/1.1, whose ranges they offer: browsers take
 // validators for strong (and so resume an interrupted download) only from
@@ -36,7 +46,9 @@ const char PAGE_END[] = "</ul></body></html>";
 const char STATUS_WHOLE[] = "HTTP/1.1 200 OK\r\n";
 const char STATUS_PARTIAL[] = "HTTP/1.1 206 Partial Content\r\n";
 const char STATUS_UNSATISFIABLE[] = "HTTP/1.1 416 Range Not Satisfiable\r\n";
-const char DISPOSITION_START[] = "Content-Disposition: attachment; filename=\"";
+const char STATUS_NOT_MODIFIED[] = "HTTP/1.1 304 Not Modified\r\n";
+const char DISPOSITION_INLINE[] = "Content-Disposition: inline; filename=\"";
+const char DISPOSITION_ATTACHMENT[] = "Content-Disposition: attachment; filename=\"";
 const char DISPOSITION_UTF8[] = "\"; filename*=UTF-8''";
 const char LINE_END[] = "\r\n";
 const char RANGE_UNIT[] = "bytes=";
@@ -47,6 +59,7 @@ constexpr char FALLBACK_CHARACTER = '_';
 
 const char HEX_DIGITS[] = "0123456789ABCDEF";
 const char OCTET_STREAM[] = "application/octet-stream";
+const char PDF_TYPE[] = "application/pdf";
 
 struct TypeByExtension {
     const char* extension;  // lower case, without the dot
@@ -64,9 +77,12 @@ const TypeByExtension CONTENT_TYPES[] = {
     {"opus", "audio/ogg"},       {"wma", "audio/x-ms-wma"},   {"jpg", "image/jpeg"},
     {"jpeg", "image/jpeg"},      {"png", "image/png"},        {"gif", "image/gif"},
     {"webp", "image/webp"},      {"bmp", "image/bmp"},        {"heic", "image/heic"},
-    {"pdf", "application/pdf"},  {"txt", "text/plain"},       {"srt", "application/x-subrip"},
+    {"pdf", PDF_TYPE},           {"txt", "text/plain"},       {"srt", "application/x-subrip"},
     {"vtt", "text/vtt"},
 };
+
+// Types that browsers show or play themselves: these kinds, and PDF.
+const char* const INLINE_TYPE_STARTS[] = {"video/", "audio/", "image/", "text/"};
 
 const char* const WEEKDAYS[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};  // 1970-01-01 was a Thursday
 const char* const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -136,9 +152,6 @@ std::string AsciiFallbackName(const std::string& utf8Name)
     return fallback;
 }
 
-// The name as the page shows and links it: UTF-8 where it has that form.
-const std::string& ShownName(const ListedFile& file) { return file.utf8Name.empty() ? file.bareName : file.utf8Name; }
-
 // A run of decimal digits from `pos`, saturating far beyond any file size;
 // false when there is no digit. `pos` is left after the digits.
 bool ParseDigits(const std::string& text, size_t* pos, int64_t* value)
@@ -176,6 +189,91 @@ void CivilFromDays(int64_t days, int64_t* year, int* month, int* day)
     *day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
     *month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
     *year = yearOfEra + era * 400 + (*month <= 2 ? 1 : 0);
+}
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int64_t year, int month, int day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+bool IsDigits(const std::string& text, size_t least, size_t most)
+{
+    if (text.size() < least || text.size() > most) return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+int MonthNumber(const std::string& name)
+{
+    for (int i = 0; i < 12; ++i) {
+        if (name == MONTHS[i]) return i + 1;
+    }
+    return 0;
+}
+
+// "hh:mm:ss" as seconds of the day; false when it is no time.
+bool ParseTimeOfDay(const std::string& text, int64_t* seconds)
+{
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
+    const std::string parts[] = {text.substr(0, 2), text.substr(3, 2), text.substr(6, 2)};
+    for (const std::string& part : parts) {
+        if (!IsDigits(part, 2, 2)) return false;
+    }
+    const int hour = std::stoi(parts[0]);
+    const int minute = std::stoi(parts[1]);
+    const int second = std::stoi(parts[2]);
+    if (hour > 23 || minute > 59 || second > 60) return false;
+    *seconds = hour * 3600 + minute * 60 + second;
+    return true;
+}
+
+// The words of a date, split at blanks, commas and dashes.
+std::vector<std::string> DateWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text + " ") {
+        if (c == ' ' || c == ',' || c == '-') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+// An If-None-Match list holds `entityTag`, compared without regard to "W/",
+// or is "*".
+bool NoneMatchHolds(const std::string& list, const std::string& entityTag)
+{
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = list.find(',', start);
+        std::string tag = TrimBlanks(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (tag == "*") return true;
+        if (tag.compare(0, 2, "W/") == 0) tag = tag.substr(2);
+        if (!tag.empty() && tag == entityTag) return true;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return false;
+}
+
+bool IsLowerHex(const std::string& text)
+{
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
 }
 
 RangeChoice WholeFile(int64_t size) { return RangeChoice{RangeKind::Whole, 0, size}; }
@@ -314,36 +412,39 @@ std::string ReadableSize(int64_t bytes)
     return text;
 }
 
-std::string BuildPageBody(const std::string& utf8Heading, const std::vector<ListedFile>& files)
+std::string EntryKey(const std::string& utf8Path)
 {
-    const std::string heading = HtmlEscape(utf8Heading);
-    std::string page = PAGE_START + heading + PAGE_STYLE + heading + PAGE_LIST_START;
-    for (const ListedFile& file : files) {
-        const std::string& name = ShownName(file);
-        page += "<li><a href=\"/" + PercentEncode(name) + "\">" + HtmlEscape(name) + "</a>";
-        if (file.size >= 0) page += " (" + ReadableSize(file.size) + ")";
-        page += "</li>";
+    uint64_t hash = FNV_OFFSET_BASIS;
+    for (const char c : utf8Path) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= FNV_PRIME;
     }
-    page += PAGE_END;
-    return page;
+    std::string key(KEY_LENGTH, '0');
+    for (size_t i = KEY_LENGTH; i-- > 0; hash >>= 4) key[i] = LOWER_HEX_DIGITS[hash & 0x0F];
+    return key;
 }
 
-std::string BuildPageHeader(size_t bodyLength)
+std::string PageLink(const std::vector<ListedFile>& files, size_t index)
 {
-    return PAGE_HEADER_START + std::to_string(bodyLength) + LINE_END + LINE_END;
-}
-
-int FindEntryByBareName(const std::vector<std::string>& entries, const std::string& name)
-{
-    if (name.empty()) return -1;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (BareName(entries[i]) == name) return static_cast<int>(i);
-    }
-    return -1;
+    const ListedFile& file = files[index];
+    const std::string plain = "/" + PercentEncode(file.utf8Name);
+    bool repeated = IsPagePath(plain);
+    for (size_t i = 0; i < index && !repeated; ++i) repeated = files[i].utf8Name == file.utf8Name;
+    return repeated ? "/" + file.key + plain : plain;
 }
 
 int FindRequestedFile(const std::vector<ListedFile>& files, const std::string& requestedName)
 {
+    const size_t keyEnd = KEY_LENGTH;
+    if (requestedName.size() > keyEnd + 1 && requestedName[keyEnd] == '/' &&
+        IsLowerHex(requestedName.substr(0, keyEnd))) {
+        const std::string key = requestedName.substr(0, keyEnd);
+        const std::string name = PercentDecode(requestedName.substr(keyEnd + 1));
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (files[i].key == key && files[i].utf8Name == name) return static_cast<int>(i);
+        }
+        return -1;
+    }
     const std::string decoded = PercentDecode(requestedName);
     if (decoded.empty()) return -1;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -351,10 +452,56 @@ int FindRequestedFile(const std::vector<ListedFile>& files, const std::string& r
     }
     for (const std::string* name : {&decoded, &requestedName}) {
         for (size_t i = 0; i < files.size(); ++i) {
-            if (files[i].bareName == *name) return static_cast<int>(i);
+            if (!files[i].legacyName.empty() && files[i].legacyName == *name) return static_cast<int>(i);
         }
     }
     return -1;
+}
+
+std::string BuildPageBody(const PageTexts& texts, const std::vector<ListedFile>& files)
+{
+    const std::string heading = HtmlEscape(texts.heading);
+    std::string page = PAGE_START + heading + PAGE_STYLE + heading + PAGE_LIST_START;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const ListedFile& file = files[i];
+        const std::string link = PageLink(files, i);
+        const std::string name = HtmlEscape(file.utf8Name);
+        page += "<li><a href=\"" + link + "\">" + name + "</a>";
+        if (file.size >= 0) page += " (" + ReadableSize(file.size) + ")";
+        if (IsShownInline(ContentTypeFor(file.utf8Name))) {
+            page += " <a class=\"d\" href=\"" + link + "\" download=\"" + name + "\">" + HtmlEscape(texts.download) + "</a>";
+        }
+        page += "</li>";
+    }
+    page += PAGE_END;
+    return page;
+}
+
+std::string BuildPageHeader(size_t bodyLength, const std::string& date)
+{
+    std::string header = PAGE_STATUS;
+    AddHeader(&header, "Content-Type", HTML_TYPE);
+    AddHeader(&header, "Content-Length", std::to_string(bodyLength));
+    AddHeader(&header, "Date", date);
+    return header + LINE_END;
+}
+
+std::string BuildRefusalBody(const std::string& utf8Title, const std::string& utf8Text, const std::string& utf8Back)
+{
+    const std::string title = HtmlEscape(utf8Title);
+    return PAGE_START + title + REFUSAL_STYLE + title + "</h2><p>" + HtmlEscape(utf8Text) + "</p><p><a href=\"" +
+           ROOT_PATH + "\">" + HtmlEscape(utf8Back) + "</a></p></body></html>";
+}
+
+std::string BuildRefusal(Refusal refusal, const std::string& date, const std::string& body)
+{
+    std::string answer = refusal == Refusal::BadRequest ? STATUS_BAD_REQUEST
+                         : refusal == Refusal::NotFound ? STATUS_NOT_FOUND
+                                                        : STATUS_SERVER_ERROR;
+    AddHeader(&answer, "Content-Type", HTML_TYPE);
+    AddHeader(&answer, "Content-Length", std::to_string(body.size()));
+    AddHeader(&answer, "Date", date);
+    return answer + LINE_END + body;
 }
 
 const char* ContentTypeFor(const std::string& name)
@@ -366,6 +513,14 @@ const char* ContentTypeFor(const std::string& name)
         if (EqualIgnoringCase(extension, known.extension)) return known.type;
     }
     return OCTET_STREAM;
+}
+
+bool IsShownInline(const std::string& contentType)
+{
+    for (const char* start : INLINE_TYPE_STARTS) {
+        if (contentType.compare(0, std::strlen(start), start) == 0) return true;
+    }
+    return contentType == PDF_TYPE;
 }
 
 int64_t UnixSecondsFromFileTime(uint64_t fileTime)
@@ -397,6 +552,41 @@ std::string FormatHttpDate(int64_t unixSeconds)
     return text;
 }
 
+bool ParseHttpDate(const std::string& text, int64_t* unixSeconds)
+{
+    const std::vector<std::string> words = DateWords(text);
+    std::string day;
+    std::string month;
+    std::string year;
+    std::string time;
+    if (words.size() == 6 && words[5] == "GMT") {
+        // "Sun, 06 Nov 1994 08:49:37 GMT" or "Sunday, 06-Nov-94 08:49:37 GMT"
+        day = words[1];
+        month = words[2];
+        year = words[3];
+        time = words[4];
+    } else if (words.size() == 5) {
+        // "Sun Nov  6 08:49:37 1994"
+        month = words[1];
+        day = words[2];
+        time = words[3];
+        year = words[4];
+    } else {
+        return false;
+    }
+    int64_t secondOfDay = 0;
+    const int monthNumber = MonthNumber(month);
+    if (monthNumber == 0 || !IsDigits(day, 1, 2) || !ParseTimeOfDay(time, &secondOfDay)) return false;
+    if (!IsDigits(year, 2, 2) && !IsDigits(year, 4, 4)) return false;
+    int64_t yearNumber = std::stoi(year);
+    // Two-digit years: from 1970 to 2069.
+    if (year.size() == 2) yearNumber += yearNumber < 70 ? 2000 : 1900;
+    const int dayNumber = std::stoi(day);
+    if (dayNumber < 1 || dayNumber > 31) return false;
+    *unixSeconds = DaysFromCivil(yearNumber, monthNumber, dayNumber) * SECONDS_PER_DAY + secondOfDay;
+    return true;
+}
+
 std::string MakeEntityTag(int64_t size, uint64_t fileTime)
 {
     return "\"" + ToHex(static_cast<uint64_t>(size)) + "-" + ToHex(fileTime) + "\"";
@@ -408,6 +598,18 @@ bool IfRangeMatches(const std::string& ifRange, const std::string& entityTag, co
     if (ifRange[0] == '"') return ifRange == entityTag;
     if (ifRange.compare(0, 2, "W/") == 0) return false;  // weak tags never allow a part
     return ifRange == lastModified;
+}
+
+bool IsNotModified(const std::string& request, const std::string& entityTag, int64_t modifiedSeconds,
+                   int64_t nowSeconds)
+{
+    std::string value;
+    if (FindHeader(request, "If-None-Match", &value)) return NoneMatchHolds(value, entityTag);
+    int64_t since = 0;
+    if (FindHeader(request, "If-Modified-Since", &value) && ParseHttpDate(value, &since) && since <= nowSeconds) {
+        return modifiedSeconds <= since;
+    }
+    return false;
 }
 
 RangeChoice ChooseRange(bool hasRange, const std::string& range, bool validatorMatches, int64_t size)
@@ -456,14 +658,25 @@ std::string BuildDownloadHeader(const DownloadInfo& info, const RangeChoice& ran
                                                     std::to_string(range.first + range.length - 1) + "/" + size);
         }
         if (!info.utf8Name.empty()) {
-            header += DISPOSITION_START + AsciiFallbackName(info.utf8Name) + DISPOSITION_UTF8 +
-                      PercentEncode(info.utf8Name) + LINE_END;
+            header += (IsShownInline(info.contentType) ? DISPOSITION_INLINE : DISPOSITION_ATTACHMENT) +
+                      AsciiFallbackName(info.utf8Name) + DISPOSITION_UTF8 + PercentEncode(info.utf8Name) + LINE_END;
         }
     }
     AddHeader(&header, "Accept-Ranges", "bytes");
     AddHeader(&header, "Last-Modified", info.lastModified);
     AddHeader(&header, "ETag", info.entityTag);
     AddHeader(&header, "Connection", "close");
+    AddHeader(&header, "Date", info.date);
     header += LINE_END;
     return header;
+}
+
+std::string BuildNotModifiedHeader(const DownloadInfo& info)
+{
+    std::string header = STATUS_NOT_MODIFIED;
+    AddHeader(&header, "Last-Modified", info.lastModified);
+    AddHeader(&header, "ETag", info.entityTag);
+    AddHeader(&header, "Connection", "close");
+    AddHeader(&header, "Date", info.date);
+    return header + LINE_END;
 }

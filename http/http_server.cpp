@@ -1,26 +1,44 @@
 // The download server's socket side: one thread runs an event loop over
 // non-blocking sockets that reads every request and sends every answer, and
-// a few helper threads prepare the answers (reading the file list from the
-// window and opening files), which may wait.
+// a few helper threads prepare the answers (reading the file list's copy and
+// opening files), which may wait on the disk.
 //
-// No client can hold the page off: a connection costs a few kilobytes and a
-// slot in the poll set, never a thread, and one that sends no request, or
-// takes the data of a download too slowly, is dropped after a while.
+// No client can hold the page off: a connection costs its socket, its open
+// file, a slot in the poll set and some hundreds of bytes (up to 8 KiB while
+// its request comes in), never a thread nor a data buffer of its own; one
+// that sends no request, or takes the data of a download too slowly, is
+// dropped after a while.
+//
+// Downloads move in pieces read into the loop's one buffer and sent at once:
+// what a send does not take is read again for the next send, so no data
+// waits in memory of the loop between two turns. A client's piece follows
+// its pace (see NextPieceSize): a fast client gets large pieces, which cost
+// fewer calls per byte, a slow one small pieces, so that what the system
+// buffers for it stays small however many such clients there are.
+//
+// Threads: StartHttpServer and StopHttpServer run on the window thread,
+// PrepareAnswers on each helper thread, WakeLoop on any thread; every other
+// function of this file runs on the loop thread.
 #include "http/http_server.h"
 
-#include <process.h>
+#include <winsock2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
-#include <cstddef>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "app/constants.h"
+#include "app/file_list.h"
 #include "app/shared_state.h"
 #include "app/socket_util.h"
 #include "http/http_answer.h"
@@ -28,15 +46,15 @@
 
 namespace {
 
-// Connections held at once. Each costs at most its request (8 KiB, in a
-// buffer of up to 16 KiB) and one chunk of data with the head before it
-// (about 8.5 KiB) besides its socket and open file; beyond this many, the oldest
-// connection that has not yet been answered makes room, or new ones wait in
-// the listen backlog.
+// Connections held at once. Beyond this many, the oldest connection that
+// has had GIVE_WAY_AFTER_MS to send its request and has not (or that has
+// been answered already) makes room, or new ones wait in the listen backlog.
+// Each holds a socket and, while it downloads, one open file.
 constexpr size_t MAX_CONNECTIONS = 512;
+constexpr ULONGLONG GIVE_WAY_AFTER_MS = 1000;
 
-// Answers prepared at the same time. Reading the list waits for the window
-// thread and opening a file for the disk; the socket loop goes on meanwhile.
+// Answers prepared at the same time. Opening a file waits for the disk; the
+// socket loop goes on meanwhile.
 constexpr int PREPARING_THREADS = 4;
 
 // A client has this long from its connect to send its whole request: one
@@ -59,12 +77,27 @@ constexpr uint64_t MIN_BYTES_PER_WINDOW = 240 * 1024;
 constexpr ULONGLONG CLOSING_TIMEOUT_MS = 10 * 1000;
 constexpr size_t CLOSING_MAX_DISCARD = 64 * 1024;
 
-// Chunks one download may send in one turn of the loop before the others
-// have their turn.
-constexpr int CHUNKS_PER_TURN = 32;
+// The pieces of a download. Every download starts with the smallest; the
+// next piece is twice as large when the client took the last one within
+// FAST_PIECE_MS, up to the largest, and half as large when it took longer
+// than SLOW_PIECE_MS. The largest piece is the size measured to serve a
+// 1 GiB download fastest (bench/http); it is also the loop's one buffer. A
+// send hands the system at most one piece, so a client that reads slower than
+// MIN_PIECE in FAST_PIECE_MS (1.3 MB/s) has at most MIN_PIECE in its buffers.
+constexpr size_t MIN_PIECE = 64 * 1024;
+constexpr size_t MAX_PIECE = 1024 * 1024;
+constexpr ULONGLONG FAST_PIECE_MS = 50;
+constexpr ULONGLONG SLOW_PIECE_MS = 1000;
 
-// The loop wakes at least this often to check the time limits.
+// Pieces one download may send in one turn of the loop before the others
+// have their turn.
+constexpr int PIECES_PER_TURN = 4;
+
+// The loop wakes at least this often to check the time limits and the stop.
 constexpr int POLL_WAIT_MS = 1000;
+// A poll or an accept that fails for want of resources is not tried again
+// before this pause, so that the loop does not spin on it.
+constexpr DWORD FAILED_CALL_PAUSE_MS = 100;
 
 constexpr int LISTEN_BACKLOG = SOMAXCONN;
 
@@ -84,10 +117,10 @@ struct Connection {
     ULONGLONG deadline = 0;  // Request and Closing: when waiting ends
     std::string received;
     Answer answer;
-    size_t headSent = 0;
-    std::vector<char> chunk;
-    size_t chunkLength = 0;
-    size_t chunkSent = 0;
+    size_t headSent = 0;  // bytes of answer.head sent
+    size_t textSent = 0;  // bytes of answer.text sent
+    size_t piece = MIN_PIECE;
+    ULONGLONG lastPieceAt = 0;  // when the last piece of the file was read; 0: none yet
     ULONGLONG windowStart = 0;
     uint64_t windowBytes = 0;
     // The client sent, or may still send, more than its request: the answer
@@ -99,7 +132,8 @@ struct Connection {
 // Requests on their way to the helper threads and answers on their way
 // back. A helper that puts the first answer into an empty list wakes the
 // loop with a datagram to the loop's own loopback socket, which the loop
-// polls with the rest; the loop takes one datagram and every answer there is.
+// polls with the rest; the loop takes every datagram and every answer there
+// is. StopHttpServer wakes it the same way.
 struct AnswerQueue {
     std::mutex lock;
     std::condition_variable requestsWaiting;
@@ -108,18 +142,35 @@ struct AnswerQueue {
     SOCKET wake = INVALID_SOCKET;
     sockaddr_in wakeAddress = {};
     bool stopping = false;
-
-    ~AnswerQueue()
-    {
-        if (wake != INVALID_SOCKET) closesocket(wake);
-    }
 };
 
-// A helper thread; `start` is its own heap copy of the queue's owner.
-unsigned __stdcall PrepareAnswers(void* start)
+// The one server of the process: its loop thread and what stops it.
+struct ServerControl {
+    std::thread loop;
+    std::atomic<bool> stopping{false};
+    std::mutex lock;  // guards queue
+    // The loop's queue while the loop runs with one; StopHttpServer wakes
+    // the loop through its socket.
+    std::shared_ptr<AnswerQueue> queue;
+};
+
+ServerControl& Control()
 {
-    const std::shared_ptr<AnswerQueue> queue = *static_cast<std::shared_ptr<AnswerQueue>*>(start);
-    delete static_cast<std::shared_ptr<AnswerQueue>*>(start);
+    static ServerControl control;
+    return control;
+}
+
+// Any thread: a datagram that makes the loop's poll return.
+void WakeLoop(AnswerQueue* queue)
+{
+    const char signal = 0;
+    sendto(queue->wake, &signal, 1, 0, reinterpret_cast<const sockaddr*>(&queue->wakeAddress),
+           sizeof queue->wakeAddress);
+}
+
+// Helper thread: prepares answers until the queue is stopped.
+void PrepareAnswers(AnswerQueue* queue)
+{
     std::unique_lock<std::mutex> guard(queue->lock);
     while (!queue->stopping) {
         if (queue->requests.empty()) {
@@ -129,19 +180,15 @@ unsigned __stdcall PrepareAnswers(void* start)
         std::pair<uint64_t, std::string> request = std::move(queue->requests.front());
         queue->requests.pop_front();
         guard.unlock();
-        Answer answer = AnswerRequest(request.second);
+        Answer answer = AnswerRequest(request.second, FileListEntries(), UnixSecondsNow());
         guard.lock();
         queue->answers.emplace_back(request.first, std::move(answer));
-        if (queue->answers.size() == 1) {
-            const char signal = 0;
-            sendto(queue->wake, &signal, 1, 0, reinterpret_cast<const sockaddr*>(&queue->wakeAddress),
-                   sizeof queue->wakeAddress);
-        }
+        if (queue->answers.size() == 1) WakeLoop(queue);
     }
-    return 0;
 }
 
-// A UDP socket on 127.0.0.1 that the helpers send to; its address in `address`.
+// Loop thread: a UDP socket on 127.0.0.1 that the helpers send to; its
+// address in `address`.
 SOCKET OpenWakeSocket(sockaddr_in* address)
 {
     const SOCKET wake = socket(AF_INET, SOCK_DGRAM, 0);
@@ -161,26 +208,57 @@ SOCKET OpenWakeSocket(sockaddr_in* address)
     return wake;
 }
 
-// The helpers, or none (answers are then prepared on the loop's own thread)
-// when the wake socket or the threads cannot be had.
-std::shared_ptr<AnswerQueue> StartHelpers()
-{
-    std::shared_ptr<AnswerQueue> queue = std::make_shared<AnswerQueue>();
-    queue->wake = OpenWakeSocket(&queue->wakeAddress);
-    if (queue->wake == INVALID_SOCKET) return nullptr;
-    int started = 0;
-    for (int i = 0; i < PREPARING_THREADS; ++i) {
-        std::shared_ptr<AnswerQueue>* start = new std::shared_ptr<AnswerQueue>(queue);
-        const uintptr_t thread = _beginthreadex(nullptr, 0, PrepareAnswers, start, 0, nullptr);
-        if (thread == 0) {
-            delete start;
-            break;
+// Loop thread: the helpers and their queue. Without a wake socket there
+// are none: answers are then prepared on the loop's own thread, and a stop
+// is seen within POLL_WAIT_MS. Helpers that cannot be started are done
+// without; with none at all, the loop prepares answers itself.
+class Helpers {
+public:
+    Helpers()
+    {
+        std::shared_ptr<AnswerQueue> queue = std::make_shared<AnswerQueue>();
+        queue->wake = OpenWakeSocket(&queue->wakeAddress);
+        if (queue->wake == INVALID_SOCKET) return;
+        queue_ = queue;
+        for (int i = 0; i < PREPARING_THREADS; ++i) {
+            try {
+                threads_.emplace_back(PrepareAnswers, queue_.get());
+            } catch (const std::system_error&) {
+                break;
+            }
         }
-        CloseHandle(reinterpret_cast<HANDLE>(thread));
-        ++started;
+        const std::lock_guard<std::mutex> guard(Control().lock);
+        Control().queue = queue_;
     }
-    return started > 0 ? queue : nullptr;
-}
+
+    ~Helpers()
+    {
+        if (!queue_) return;
+        {
+            const std::lock_guard<std::mutex> guard(queue_->lock);
+            queue_->stopping = true;
+            queue_->requestsWaiting.notify_all();
+        }
+        for (std::thread& thread : threads_) thread.join();
+        {
+            const std::lock_guard<std::mutex> guard(Control().lock);
+            Control().queue.reset();
+        }
+        closesocket(queue_->wake);
+    }
+
+    Helpers(const Helpers&) = delete;
+    Helpers& operator=(const Helpers&) = delete;
+
+    // The queue to poll and to hand requests to; null without one.
+    AnswerQueue* Queue() const { return queue_.get(); }
+    // Whether requests go to helper threads (else the loop prepares them).
+    bool Running() const { return !threads_.empty(); }
+
+private:
+    std::shared_ptr<AnswerQueue> queue_;
+    std::vector<std::thread> threads_;
+};
 
 bool WouldBlock() { return WSAGetLastError() == WSAEWOULDBLOCK; }
 
@@ -206,7 +284,6 @@ void StartClosing(Connection* c, ULONGLONG now)
 {
     shutdown(c->socket, SD_SEND);
     c->answer = Answer();
-    c->chunk = std::vector<char>();
     c->phase = Phase::Closing;
     c->deadline = now + CLOSING_TIMEOUT_MS;
 }
@@ -219,29 +296,8 @@ void RefuseRequest(Connection* c, ULONGLONG now)
         CloseConnection(c);
     } else {
         c->lingers = true;
-        StartAnswer(c, BadRequestAnswer(), now);
+        StartAnswer(c, BadRequestAnswer(UnixSecondsNow()), now);
     }
-}
-
-// Reads the next chunk of the body, behind what is left of the head (so that
-// a download's head and its first data leave in one send); false when the
-// file gives out before the announced length (it shrank): the answer cannot
-// be completed.
-bool NextChunk(Connection* c)
-{
-    const std::string& head = *c->answer.head;
-    const size_t headLeft = head.size() - c->headSent;
-    c->chunk.resize(headLeft + BUF_SIZE);
-    std::copy(head.begin() + static_cast<std::ptrdiff_t>(c->headSent), head.end(), c->chunk.begin());
-    c->headSent = head.size();
-    const int64_t wanted = std::min<int64_t>(BUF_SIZE, c->answer.bodyLength);
-    c->answer.file->read(c->chunk.data() + headLeft, static_cast<std::streamsize>(wanted));
-    const std::streamsize got = c->answer.file->gcount();
-    if (got <= 0) return false;
-    c->chunkLength = headLeft + static_cast<size_t>(got);
-    c->chunkSent = 0;
-    c->answer.bodyLength -= got;
-    return true;
 }
 
 void FinishAnswer(Connection* c, ULONGLONG now)
@@ -253,39 +309,79 @@ void FinishAnswer(Connection* c, ULONGLONG now)
     }
 }
 
-void SendAnswer(Connection* c, ULONGLONG now)
+// The size of the next piece of a download, by how soon its client took the
+// last one.
+size_t NextPieceSize(Connection* c, ULONGLONG now)
 {
-    for (int turn = 0; turn < CHUNKS_PER_TURN; ++turn) {
-        const std::string& head = *c->answer.head;
-        const char* data = nullptr;
+    if (c->lastPieceAt != 0) {
+        const ULONGLONG took = now - c->lastPieceAt;
+        if (took <= FAST_PIECE_MS) {
+            c->piece = std::min(c->piece * 2, MAX_PIECE);
+        } else if (took > SLOW_PIECE_MS) {
+            c->piece = std::max(c->piece / 2, MIN_PIECE);
+        }
+    }
+    c->lastPieceAt = now;
+    return c->piece;
+}
+
+// Copies what is left of `text` from `sent` on into the buffer behind `length`.
+void AppendUnsent(const std::string& text, size_t sent, std::vector<char>* buffer, size_t* length)
+{
+    const size_t count = std::min(text.size() - sent, buffer->size() - *length);
+    std::copy(text.begin() + static_cast<std::ptrdiff_t>(sent),
+              text.begin() + static_cast<std::ptrdiff_t>(sent + count), buffer->begin() + static_cast<std::ptrdiff_t>(*length));
+    *length += count;
+}
+
+// Counts `sent` bytes off the head, then the page, then the file.
+void CountSent(Connection* c, size_t sent)
+{
+    const size_t ofHead = std::min(sent, c->answer.head.size() - c->headSent);
+    c->headSent += ofHead;
+    sent -= ofHead;
+    if (c->answer.text) {
+        const size_t ofText = std::min(sent, c->answer.text->size() - c->textSent);
+        c->textSent += ofText;
+        sent -= ofText;
+    }
+    c->answer.fileOffset += static_cast<int64_t>(sent);
+    c->answer.fileLength -= static_cast<int64_t>(sent);
+}
+
+// Sends the next part of the answer: what is left of the head and the page,
+// and a piece of the file behind them, in one send (so that a download's
+// head and its first data leave together). `buffer` is the loop's.
+void SendAnswer(Connection* c, ULONGLONG now, std::vector<char>* buffer)
+{
+    for (int turn = 0; turn < PIECES_PER_TURN; ++turn) {
         size_t length = 0;
-        if (c->headSent < head.size() && !c->answer.file) {
-            data = head.data() + c->headSent;
-            length = head.size() - c->headSent;
-        } else if (c->chunkSent < c->chunkLength) {
-            data = c->chunk.data() + c->chunkSent;
-            length = c->chunkLength - c->chunkSent;
-        } else if (c->answer.bodyLength > 0) {
-            if (!NextChunk(c)) {
+        AppendUnsent(c->answer.head, c->headSent, buffer, &length);
+        if (c->answer.text) AppendUnsent(*c->answer.text, c->textSent, buffer, &length);
+        if (c->answer.file && c->answer.fileLength > 0 && length < buffer->size()) {
+            const size_t wanted = static_cast<size_t>(std::min<int64_t>(
+                c->answer.fileLength, static_cast<int64_t>(std::min(NextPieceSize(c, now), buffer->size() - length))));
+            const int64_t got = ReadFileAt(c->answer.file.get(), c->answer.fileOffset, buffer->data() + length, wanted);
+            // The file gave out before the announced length (it shrank): the
+            // answer cannot be completed.
+            if (got <= 0) {
                 CloseConnection(c);
                 return;
             }
-            continue;
-        } else {
+            length += static_cast<size_t>(got);
+        }
+        if (length == 0) {
             FinishAnswer(c, now);
             return;
         }
-        const int sent = send(c->socket, data, static_cast<int>(std::min<size_t>(length, INT_MAX)), 0);
+        const int sent = send(c->socket, buffer->data(), static_cast<int>(std::min<size_t>(length, INT_MAX)), 0);
         if (sent == SOCKET_ERROR) {
             if (!WouldBlock()) CloseConnection(c);
             return;
         }
-        if (c->headSent < head.size()) {
-            c->headSent += static_cast<size_t>(sent);
-        } else {
-            c->chunkSent += static_cast<size_t>(sent);
-        }
+        CountSent(c, static_cast<size_t>(sent));
         c->windowBytes += static_cast<uint64_t>(sent);
+        if (static_cast<size_t>(sent) < length) return;  // the rest is read again when the socket has room
     }
 }
 
@@ -326,18 +422,33 @@ void CheckTimeLimits(Connection* c, ULONGLONG now)
     }
 }
 
+// The loop over the connections; everything in it runs on the loop thread.
 class HttpServer {
 public:
-    HttpServer(SOCKET listening, std::shared_ptr<AnswerQueue> helpers)
-        : listening_(listening), helpers_(std::move(helpers))
+    HttpServer(SOCKET listening, AnswerQueue* queue, bool helpersRunning)
+        : listening_(listening), queue_(queue), helpersRunning_(helpersRunning), buffer_(MAX_PIECE)
     {
     }
 
+    ~HttpServer()
+    {
+        for (const auto& c : connections_) CloseConnection(c.get());
+    }
+
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
     void Run()
     {
-        while (g_httpRunning) {
-            const bool accepting = connections_.size() < MAX_CONNECTIONS || OldestUnanswered() != nullptr;
-            PollEverything(accepting);
+        while (!Control().stopping) {
+            const ULONGLONG before = GetTickCount64();
+            const bool accepting = before >= acceptPausedUntil_ &&
+                                   (connections_.size() < MAX_CONNECTIONS || OldestUnanswered(before) != nullptr);
+            if (!PollEverything(accepting)) {
+                Sleep(FAILED_CALL_PAUSE_MS);
+                continue;
+            }
+            if (Control().stopping) break;
             const ULONGLONG now = GetTickCount64();
             for (size_t i = 0; i < polled_.size(); ++i) {
                 if (polls_[i].revents == 0) continue;
@@ -352,29 +463,24 @@ public:
             for (const auto& c : connections_) CheckTimeLimits(c.get(), now);
             RemoveClosed();
         }
-        for (const auto& c : connections_) CloseConnection(c.get());
-        closesocket(listening_);
-        if (helpers_) {
-            const std::lock_guard<std::mutex> guard(helpers_->lock);
-            helpers_->stopping = true;
-            helpers_->requestsWaiting.notify_all();
-        }
     }
 
 private:
-    // One poll over the listening socket, the wake socket and every
-    // connection that waits for its client.
-    void PollEverything(bool accepting)
+    // One poll over every connection that waits for its client, the wake
+    // socket and the listening socket; false when the poll failed. The
+    // listening socket comes last, so that the requests that have come are
+    // read before new connections are taken in.
+    bool PollEverything(bool accepting)
     {
         polls_.clear();
         polled_.clear();
-        if (accepting) Poll(listening_, POLLRDNORM, nullptr);
-        if (helpers_) Poll(helpers_->wake, POLLRDNORM, nullptr);
         for (const auto& c : connections_) {
             if (c->phase == Phase::Preparing) continue;
             Poll(c->socket, c->phase == Phase::Answer ? POLLWRNORM : POLLRDNORM, c.get());
         }
-        WSAPoll(polls_.data(), static_cast<ULONG>(polls_.size()), POLL_WAIT_MS);
+        if (queue_ != nullptr) Poll(queue_->wake, POLLRDNORM, nullptr);
+        if (accepting) Poll(listening_, POLLRDNORM, nullptr);
+        return WSAPoll(polls_.data(), static_cast<ULONG>(polls_.size()), POLL_WAIT_MS) != SOCKET_ERROR;
     }
 
     void Poll(SOCKET socket, short events, Connection* c)
@@ -387,7 +493,7 @@ private:
     {
         switch (c->phase) {
         case Phase::Request: ReadRequest(c, now); break;
-        case Phase::Answer: SendAnswer(c, now); break;
+        case Phase::Answer: SendAnswer(c, now, &buffer_); break;
         case Phase::Closing: DiscardUntilHangUp(c); break;
         case Phase::Preparing:
         case Phase::Done: break;
@@ -416,7 +522,7 @@ private:
             break;
         case RequestProgress::TooLong:
             c->lingers = true;
-            StartAnswer(c, BadRequestAnswer(), now);
+            StartAnswer(c, BadRequestAnswer(UnixSecondsNow()), now);
             break;
         case RequestProgress::Incomplete: break;
         }
@@ -424,24 +530,25 @@ private:
 
     void Prepare(Connection* c, std::string requestHead, ULONGLONG now)
     {
-        if (!helpers_) {
-            StartAnswer(c, AnswerRequest(requestHead), now);
+        if (!helpersRunning_) {
+            StartAnswer(c, AnswerRequest(requestHead, FileListEntries(), UnixSecondsNow()), now);
             return;
         }
         c->phase = Phase::Preparing;
-        const std::lock_guard<std::mutex> guard(helpers_->lock);
-        helpers_->requests.emplace_back(c->id, std::move(requestHead));
-        helpers_->requestsWaiting.notify_one();
+        const std::lock_guard<std::mutex> guard(queue_->lock);
+        queue_->requests.emplace_back(c->id, std::move(requestHead));
+        queue_->requestsWaiting.notify_one();
     }
 
     void TakeAnswers(ULONGLONG now)
     {
         char signal;
-        recv(helpers_->wake, &signal, 1, 0);
+        while (recv(queue_->wake, &signal, 1, 0) != SOCKET_ERROR) {
+        }
         std::vector<std::pair<uint64_t, Answer>> answers;
         {
-            const std::lock_guard<std::mutex> guard(helpers_->lock);
-            answers.swap(helpers_->answers);
+            const std::lock_guard<std::mutex> guard(queue_->lock);
+            answers.swap(queue_->answers);
         }
         for (auto& answer : answers) {
             for (const auto& c : connections_) {
@@ -451,13 +558,16 @@ private:
     }
 
     // When every slot is taken, the connection that has waited longest
-    // without being served (still sending its request, or already answered)
-    // gives its slot to a new one.
-    Connection* OldestUnanswered() const
+    // without being served (still sending its request after a second, or
+    // already answered) gives its slot to a new one. One that has only just
+    // come keeps it: a crowd that arrives at once is served in turn, the
+    // later ones waiting in the backlog, rather than dropped.
+    Connection* OldestUnanswered(ULONGLONG now) const
     {
         Connection* oldest = nullptr;
         for (const auto& c : connections_) {
-            if (c->phase != Phase::Request && c->phase != Phase::Closing) continue;
+            const bool idle = c->phase == Phase::Request && now - c->acceptedAt >= GIVE_WAY_AFTER_MS;
+            if (!idle && c->phase != Phase::Closing) continue;
             if (oldest == nullptr || c->acceptedAt < oldest->acceptedAt) oldest = c.get();
         }
         return oldest;
@@ -467,13 +577,19 @@ private:
     {
         for (;;) {
             if (connections_.size() >= MAX_CONNECTIONS) {
-                Connection* const giving = OldestUnanswered();
+                Connection* const giving = OldestUnanswered(now);
                 if (giving == nullptr) return;
                 CloseConnection(giving);
                 RemoveClosed();
             }
             const SOCKET client = accept(listening_, nullptr, nullptr);
-            if (client == INVALID_SOCKET) return;
+            if (client == INVALID_SOCKET) {
+                // Out of sockets or memory: the connection stays in the
+                // backlog, and the listening socket stays readable.
+                if (!WouldBlock() && WSAGetLastError() != WSAECONNRESET) acceptPausedUntil_ = now + FAILED_CALL_PAUSE_MS;
+                if (WSAGetLastError() == WSAECONNRESET) continue;
+                return;
+            }
             u_long nonBlocking = 1;
             if (ioctlsocket(client, FIONBIO, &nonBlocking) == SOCKET_ERROR) {
                 closesocket(client);
@@ -496,35 +612,72 @@ private:
     }
 
     SOCKET listening_;
-    std::shared_ptr<AnswerQueue> helpers_;
+    AnswerQueue* queue_;
+    bool helpersRunning_;
     uint64_t lastId_ = 0;
+    ULONGLONG acceptPausedUntil_ = 0;
     std::vector<std::unique_ptr<Connection>> connections_;
     // This turn's poll set; polled_[i] is the connection of polls_[i], or
     // null for the listening and the wake socket.
     std::vector<WSAPOLLFD> polls_;
     std::vector<Connection*> polled_;
+    // Each piece of a download is read into it and sent from it.
+    std::vector<char> buffer_;
 };
 
-void RunHttpWorker()
+// Loop thread: the listening socket on HTTP_PORT, non-blocking, or
+// INVALID_SOCKET when it cannot be had.
+SOCKET OpenListeningSocket()
 {
     const SOCKET listening = socket(AF_INET, SOCK_STREAM, 0);
-    if (listening == INVALID_SOCKET) return;
+    if (listening == INVALID_SOCKET) return INVALID_SOCKET;
     u_long nonBlocking = 1;
-    if (!BindToAnyAddress(listening, HTTP_PORT) || ioctlsocket(listening, FIONBIO, &nonBlocking) == SOCKET_ERROR) {
+    if (!BindToAnyAddress(listening, HTTP_PORT) || ioctlsocket(listening, FIONBIO, &nonBlocking) == SOCKET_ERROR ||
+        listen(listening, LISTEN_BACKLOG) == SOCKET_ERROR) {
         closesocket(listening);
+        return INVALID_SOCKET;
+    }
+    return listening;
+}
+
+// Loop thread: the server's whole life.
+void RunHttpServer()
+{
+    const SOCKET listening = OpenListeningSocket();
+    if (listening == INVALID_SOCKET) {
+        PostToMainWindowUntilTaken(WM_PORT_TAKEN, HTTP_PORT, 0);
         return;
     }
-    listen(listening, LISTEN_BACKLOG);
-    g_httpRunning = true;
-    HttpServer(listening, StartHelpers()).Run();
+    {
+        const Helpers helpers;
+        HttpServer server(listening, helpers.Queue(), helpers.Running());
+        server.Run();
+    }
+    closesocket(listening);
 }
 
 }  // namespace
 
 void StartHttpServer()
 {
-    g_httpThread = std::thread(RunHttpWorker);
-    g_httpThread.detach();
+    ServerControl& control = Control();
+    if (control.loop.joinable()) return;
+    control.stopping = false;
+    try {
+        control.loop = std::thread(RunHttpServer);
+    } catch (const std::system_error&) {
+        PostMessageA(g_hMainWnd, WM_PORT_TAKEN, HTTP_PORT, 0);
+    }
 }
 
-void StopHttpServer() { g_httpRunning = false; }
+void StopHttpServer()
+{
+    ServerControl& control = Control();
+    if (!control.loop.joinable()) return;
+    control.stopping = true;
+    {
+        const std::lock_guard<std::mutex> guard(control.lock);
+        if (control.queue) WakeLoop(control.queue.get());
+    }
+    control.loop.join();
+}

@@ -2,11 +2,12 @@
 # Builds the program as it was at REFERENCE_REV, the first release (copies of
 # it still run on other computers), into DIR/FileTransfer.exe: the interop
 # test checks that the current program finds, sends to and receives from such
-# a copy. Nothing to do when DIR already holds that build.
-#   build_reference.sh DIR
+# a copy. Nothing to do when DIR already holds that build. With REV it
+# builds that commit instead (the benchmarks compare with an earlier build).
+#   build_reference.sh DIR [REV]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-REFERENCE_REV=58bbd74
+REFERENCE_REV=${2:-58bbd74}
 dir=$(realpath -m "$1")
 if [ -x "$dir/FileTransfer.exe" ] && [ "$(cat "$dir/rev" 2>/dev/null)" = "$REFERENCE_REV" ]; then
   exit 0

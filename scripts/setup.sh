@@ -10,7 +10,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   googletest clang libclang-rt-14-dev
   wine wine64 fonts-wine xvfb xdotool x11-utils imagemagick fonts-wqy-microhei locales
-  iproute2 util-linux procps curl wget python3-requests chromium
+  iproute2 util-linux procps curl wget python3-requests chromium zbar-tools ffmpeg
 )
 
 as_root() {

@@ -1,25 +1,27 @@
 // The baseline of the download benchmark: a bare Winsock loop that serves one
-// file over one connection in chunks of BUF_SIZE, read as the download server
-// reads it, with no request parsing, no list and no headers around it.
+// file over one connection in pieces of PIECE bytes (default BUF_SIZE), read
+// with ReadFile and sent with one blocking send each, with no request
+// parsing, no list and no headers around it. PIECE 0: the whole file in one
+// TransmitFile call instead, to see what the system's own file sending gives.
 //
-//   raw_file_server PORT FILE
+//   raw_file_server PORT FILE [PIECE]
 //
 // Prints {"listening":PORT} once it accepts, then takes one receive of the
 // client's request, sends the file, closes and prints the bytes it sent.
 #include <winsock2.h>
 #include <windows.h>
+#include <mswsock.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
 #include "app/constants.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: raw_file_server PORT FILE\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: raw_file_server PORT FILE [PIECE]\n");
         return 2;
     }
     WSADATA wsaData;
@@ -40,15 +42,31 @@ int main(int argc, char** argv)
     closesocket(listening);
     if (client == INVALID_SOCKET) return 1;
 
-    std::vector<char> buffer(BUF_SIZE);
+    const size_t piece = argc == 4 ? static_cast<size_t>(std::atol(argv[3])) : BUF_SIZE;
+    std::vector<char> buffer(piece > BUF_SIZE ? piece : BUF_SIZE);
     recv(client, buffer.data(), BUF_SIZE, 0);
-    std::ifstream file(argv[2], std::ios::binary);
+    const HANDLE file = CreateFileA(argv[2], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     unsigned long long total = 0;
-    while (file.read(buffer.data(), BUF_SIZE) || file.gcount() > 0) {
-        const int sent = send(client, buffer.data(), static_cast<int>(file.gcount()), 0);
+    DWORD got = 0;
+    if (piece == 0) {
+        LPFN_TRANSMITFILE transmitFile = nullptr;
+        GUID id = WSAID_TRANSMITFILE;
+        DWORD size = 0;
+        LARGE_INTEGER length = {};
+        if (WSAIoctl(client, SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof id, &transmitFile, sizeof transmitFile,
+                     &size, nullptr, nullptr) == 0 &&
+            GetFileSizeEx(file, &length) && transmitFile(client, file, 0, 0, nullptr, nullptr, 0)) {
+            total = static_cast<unsigned long long>(length.QuadPart);
+        }
+    }
+    while (piece > 0 && file != INVALID_HANDLE_VALUE && ReadFile(file, buffer.data(), static_cast<DWORD>(piece), &got, nullptr) &&
+           got > 0) {
+        const int sent = send(client, buffer.data(), static_cast<int>(got), 0);
         if (sent <= 0) break;
         total += static_cast<unsigned long long>(sent);
     }
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     closesocket(client);
     std::printf("{\"bytes\":%llu}\n", total);
     WSACleanup();

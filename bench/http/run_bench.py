@@ -3,8 +3,10 @@
 
 The program runs on one host of a test network and the clients on another,
 under the same Wine, in one run:
-  1. a 1 GiB file downloaded from the program, as a ratio to a bare Winsock
-     loop (raw_file_server.exe) sending the same file in 8192-byte chunks;
+  1. a 1 GiB file downloaded from the program, beside a bare Winsock loop
+     (raw_file_server.exe) sending the same file in pieces of each size of
+     --raw-piece (default 8 KiB, as the program's first builds sent, and
+     1 MiB, the program's largest piece now);
   2. CLIENTS concurrent clients (default 50), each fetching the page and a
      small file over and over for SECONDS (default 30): answers served,
      failures, and latency median and 99th percentile;
@@ -14,9 +16,11 @@ under the same Wine, in one run:
      resident memory before and meanwhile.
 
   FT_BUILD_DIR=build/win python3 bench/http/run_bench.py [--repeat N] [--clients N] [--seconds S]
-      [--held N] [--exe PATH]
+      [--held N] [--exe PATH]... [--raw-piece BYTES]...
 
---repeat 0, --clients 0 or --held 0 leave that part out.
+--repeat 0, --clients 0 or --held 0 leave that part out. With several --exe
+(another build of the program, e.g. an older commit built beside this one),
+each is measured in turn in the same run, on the same hosts.
 
 Uses the Wine environment of FT_TESTENV_DIR when one is running there, and
 otherwise starts one of its own (and stops it at the end).
@@ -63,11 +67,11 @@ def client_run(client, *args, timeout=600):
     return json.loads(out)
 
 
-def raw_download(server, client, path, workdir):
+def raw_download(server, client, path, workdir, piece):
     """One run of the bare loop: start it on the server host, fetch from it."""
     log = os.path.join(workdir, "raw_server.out")
     with open(log, "wb") as out:
-        proc = server.popen(["wine", RAW_SERVER, str(RAW_PORT), server.winpath(path)], stdout=out,
+        proc = server.popen(["wine", RAW_SERVER, str(RAW_PORT), server.winpath(path), str(piece)], stdout=out,
                             stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
     deadline = time.time() + 60
     while time.time() < deadline:
@@ -95,21 +99,33 @@ def make_big_file(path, size):
             left -= len(part)
 
 
-def measure_download(server, client, big, folder, repeat):
+def piece_label(piece):
+    if piece == 0:
+        return "TransmitFile"
+    return "%d KiB" % (piece // 1024) if piece < MIB else "%d MiB" % (piece // MIB)
+
+
+def measure_download(server, client, big, folder, repeat, raw_pieces):
     print("1 GiB download, %d runs each (program on %s, client on %s)" % (repeat, server.name, client.name))
-    raw_rates, http_rates = [], []
+    raw_rates = {piece: [] for piece in raw_pieces}
+    http_rates = []
     for _ in range(repeat):
-        raw = raw_download(server, client, big, folder)
+        line = []
+        for piece in raw_pieces:
+            raw = raw_download(server, client, big, folder, piece)
+            raw_rates[piece].append(raw["bytes"] / raw["seconds"] / MIB)
+            line.append("bare loop (%s) %7.1f MiB/s" % (piece_label(piece), raw_rates[piece][-1]))
         http = client_run(client, "download", server.address, HTTP_PORT, "/big.bin")
-        raw_rates.append(raw["bytes"] / raw["seconds"] / MIB)
         http_rates.append(http["bytes"] / http["seconds"] / MIB)
-        print("  bare loop %7.1f MiB/s   download server %7.1f MiB/s" % (raw_rates[-1], http_rates[-1]))
-    raw_median, http_median = statistics.median(raw_rates), statistics.median(http_rates)
-    print("  median: bare loop %.1f MiB/s, download server %.1f MiB/s, ratio %.2f" % (
-        raw_median, http_median, http_median / raw_median))
-    # Each pair ran back to back, under much the same load of the machine.
-    print("  median of the ratios of each pair: %.2f" % statistics.median(
-        h / r for h, r in zip(http_rates, raw_rates)))
+        print("  " + "   ".join(line) + "   download server %7.1f MiB/s" % http_rates[-1])
+    http_median = statistics.median(http_rates)
+    print("  median: download server %.1f MiB/s" % http_median)
+    for piece in raw_pieces:
+        # Each pair ran back to back, under much the same load of the machine.
+        print("  bare loop (%s): median %.1f MiB/s, ratio %.2f, median of the ratios of each pair %.2f" % (
+            piece_label(piece), statistics.median(raw_rates[piece]), http_median / statistics.median(raw_rates[piece]),
+            statistics.median(h / r for h, r in zip(http_rates, raw_rates[piece]))))
+    return http_median
 
 
 def measure_load(server, client, clients, seconds):
@@ -143,9 +159,23 @@ def measure_held(server, client, app, held):
             label, 1000 * statistics.median(values), 1000 * percentile(values, 0.95), 1000 * max(values)))
     print("  still connected afterwards: %d silent, %d slow; slow downloads started: %d" % (
         result["silent_open"], result["slow_open"], result["slow_started"]))
-    print("  program: threads %d -> %d, resident memory %.1f -> %.1f MiB" % (
+    print("  program: threads %d -> %d, resident memory %.1f -> %.1f MiB, file descriptors %d -> %d" % (
         result["before"]["threads"], result["during"]["threads"], result["before"]["rss_kib"] / 1024,
-        result["during"]["rss_kib"] / 1024))
+        result["during"]["rss_kib"] / 1024, result["before"]["fds"], result["during"]["fds"]))
+
+
+def measure_many(server, client, app, count):
+    print("\n%d downloads at once, each read to the end of its head only" % count)
+    proc = client.raw([sys.executable, PROBE, "many", server.address, b"big.bin".hex(), count, 10, app.proc.pid],
+                      stdout=subprocess.PIPE)
+    out, _ = proc.communicate(timeout=600)
+    if proc.returncode != 0:
+        raise RuntimeError("the many probe failed")
+    result = json.loads(out)
+    print("  answers: %s after %.1f s" % (result["statuses"], result["held_after_seconds"]))
+    print("  program: threads %d -> %d, resident memory %.1f -> %.1f MiB, file descriptors %d -> %d" % (
+        result["before"]["threads"], result["during"]["threads"], result["before"]["rss_kib"] / 1024,
+        result["during"]["rss_kib"] / 1024, result["before"]["fds"], result["during"]["fds"]))
 
 
 def main():
@@ -154,8 +184,13 @@ def main():
     parser.add_argument("--clients", type=int, default=50)
     parser.add_argument("--seconds", type=float, default=30)
     parser.add_argument("--held", type=int, default=100, help="silent and slow connections held (default 100 each)")
-    parser.add_argument("--exe", default=ftharness.APP_EXE, help="the program to measure")
+    parser.add_argument("--many", type=int, default=600, help="downloads opened at once (default 600; 0 skips them)")
+    parser.add_argument("--exe", action="append", help="the program to measure (repeatable; default: this build's)")
+    parser.add_argument("--raw-piece", type=int, action="append",
+                        help="bytes of each send of the bare loop, 0 for one TransmitFile (repeatable; default 8192 and 1048576)")
     args = parser.parse_args()
+    exes = args.exe or [ftharness.APP_EXE]
+    raw_pieces = args.raw_piece or [8192, MIB]
 
     folder = tempfile.mkdtemp(prefix="fthbench", dir="/tmp")
     try:
@@ -165,16 +200,19 @@ def main():
             f.write(os.urandom(SMALL_SIZE))
         with testnet.TestNet(2, tag="httpbench") as net:
             server, client = net.hosts
-            app = ftharness.App(server, cwd=tempfile.mkdtemp(prefix="app-", dir=server.dir), exe=args.exe)
-            app.add_files(folder, ["big.bin", "small.bin"])
-
-            if args.repeat > 0:
-                measure_download(server, client, big, folder, args.repeat)
-            if args.clients > 0:
-                measure_load(server, client, args.clients, args.seconds)
-            if args.held > 0:
-                measure_held(server, client, app, args.held)
-            app.close()
+            for exe in exes:
+                print("\n=== %s" % exe)
+                app = ftharness.App(server, cwd=tempfile.mkdtemp(prefix="app-", dir=server.dir), exe=exe)
+                app.add_files(folder, ["big.bin", "small.bin"])
+                if args.repeat > 0:
+                    measure_download(server, client, big, folder, args.repeat, raw_pieces)
+                if args.clients > 0:
+                    measure_load(server, client, args.clients, args.seconds)
+                if args.held > 0:
+                    measure_held(server, client, app, args.held)
+                if args.many > 0:
+                    measure_many(server, client, app, args.many)
+                app.close()
     finally:
         shutil.rmtree(folder, ignore_errors=True)
         if STARTED_ENV:

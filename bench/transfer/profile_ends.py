@@ -12,7 +12,7 @@ then prints, per build: the rate, the CPU seconds of the window thread, the
 other threads, the wineserver and the X server, and the share of the perf
 samples per library (DSO).
 
-  FT_BUILD_DIR=build/win python3 bench/transfer/profile_ends.py [--exe PATH]... [--size MIB]
+  FT_BUILD_DIR=build/win python3 bench/transfer/profile_ends.py [--exe PATH]... [--size MIB] [--sides send,receive]
 """
 import argparse
 import os
@@ -73,6 +73,7 @@ class Watcher(threading.Thread):
         perf = None
         xvfb = xvfb_pid(self.host.env.get("DISPLAY", ""))
         xvfb_start = cpu_of_threads(xvfb) if xvfb else {}
+        watch_started = time.monotonic()
         while not self.done.is_set():
             self.pid = self.pid or rb.process_pid(self.host, self.name_)
             server = rb.wineserver_pid(self.host)
@@ -87,12 +88,13 @@ class Watcher(threading.Thread):
             if xvfb:
                 now = cpu_of_threads(xvfb)
                 self.display = {t: now[t] - xvfb_start.get(t, 0) for t in now}
-            if perf is None and self.pid and server and self.data_started.wait(0):
-                time.sleep(PERF_DELAY_SECONDS)
+            # Sampling goes on meanwhile: a fast end may be done before perf starts.
+            if (perf is None and self.pid and server and self.data_started.wait(0) and
+                    time.monotonic() - watch_started >= PERF_DELAY_SECONDS):
                 perf = subprocess.Popen(["perf", "record", "-q", "-F", "499", "-o", self.perf_file, "-p",
                                          "%d,%d" % (self.pid, server), "--", "sleep", str(PERF_SECONDS)],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            time.sleep(0.2)
+            time.sleep(0.05)
         if perf:
             perf.wait()
 
@@ -151,7 +153,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--exe", action="append", help="the program to profile (repeatable; default: this build's)")
     parser.add_argument("--size", type=int, default=rb.GIB // rb.MIB, help="MiB moved each way")
+    parser.add_argument("--sides", default="send,receive", help="the ends to profile, comma-separated")
     args = parser.parse_args()
+    sides = args.sides.split(",")
     exes = [os.path.abspath(e) for e in args.exe] if args.exe else [rb.h.APP_EXE]
     size = args.size * rb.MIB
     folder = tempfile.mkdtemp(prefix="ft-profile-")
@@ -160,8 +164,10 @@ def main():
             big = os.path.join(folder, "big.bin")
             rb.write_big_file(big, size)
             for exe in exes:
-                profile_send(net, folder, big, size, exe)
-                profile_receive(net, folder, size, exe)
+                if "send" in sides:
+                    profile_send(net, folder, big, size, exe)
+                if "receive" in sides:
+                    profile_receive(net, folder, size, exe)
     finally:
         rb.shutil.rmtree(folder, ignore_errors=True)
         if rb.STARTED_ENV:

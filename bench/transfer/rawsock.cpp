@@ -1,26 +1,27 @@
 // The baselines of the transfer benchmark: bare Winsock loops that move data
-// over one TCP connection in chunks of BUF_SIZE, the chunk size of the
-// program's own data path, with nothing else around each chunk.
+// over one TCP connection in pieces of TRANSFER_PIECE_SIZE, the piece of the
+// program's own data path (or of --piece BYTES, to compare piece sizes),
+// with nothing else around each piece. Blocking sockets, one thread.
 //
-//   rawsock recv PORT [OUT_FILE] [--timeout MS]
+//   rawsock recv PORT [OUT_FILE] [--timeout MS] [--piece BYTES]
 //       accepts one connection and reads it to its end, into memory or into
-//       OUT_FILE (a receive of up to BUF_SIZE bytes, then a write of them);
+//       OUT_FILE (a receive of up to a piece, then a write of it);
 //       then closes. Prints the seconds from its first to its last byte.
 //       With --timeout the connection has a receive time-out (SO_RCVTIMEO),
 //       as the program's has.
-//   rawsock send ADDRESS PORT BYTES [IN_FILE] [--batch NAME] [--go FLAG_FILE]
-//   rawsock send ADDRESS PORT --list LIST_FILE [--batch] [--go FLAG_FILE]
-//       sends BYTES from memory or from IN_FILE (a read of BUF_SIZE bytes,
-//       then a send of them), or each file named in LIST_FILE (one path a
+//   rawsock send ADDRESS PORT BYTES [IN_FILE] [--batch NAME] [--go FLAG_FILE] [--piece BYTES]
+//   rawsock send ADDRESS PORT --list LIST_FILE [--batch] [--go FLAG_FILE] [--piece BYTES]
+//       sends BYTES from memory or from IN_FILE (a read of a piece, then a
+//       send of it), or each file named in LIST_FILE (one path a
 //       line) in turn. With --batch a transfer header goes first (one file
 //       NAME, or the files of the list under their bare names), so that a
 //       copy of the program takes it as a batch; with --go the data waits
 //       until FLAG_FILE exists (the receiving user's Yes). After the data it
 //       half-closes and waits for the receiver to close. Prints the seconds
 //       from its first data byte to the receiver's close.
-//   rawsock create FOLDER COUNT SIZE
+//   rawsock create FOLDER COUNT SIZE [--piece BYTES]
 //       creates COUNT files of SIZE bytes in FOLDER (create, write in
-//       BUF_SIZE pieces, close): the floor of storing a batch of small files.
+//       pieces, close): the floor of storing a batch of small files.
 //
 // Each prints one JSON line: the bytes it moved and the seconds.
 #include <winsock2.h>
@@ -41,6 +42,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The piece every loop moves: the program's, unless --piece says otherwise.
+size_t g_piece = TRANSFER_PIECE_SIZE;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -83,15 +87,15 @@ int Receive(unsigned short port, const char* outPath, DWORD timeoutMs)
     HANDLE out = INVALID_HANDLE_VALUE;
     if (outPath != nullptr)
         out = CreateFileA(outPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    char buf[BUF_SIZE];
+    std::vector<char> buf(g_piece);
     unsigned long long total = 0;
     Clock::time_point first;
     for (;;) {
-        const int got = recv(client, buf, BUF_SIZE, 0);
+        const int got = recv(client, buf.data(), static_cast<int>(buf.size()), 0);
         if (got <= 0) break;
         if (total == 0) first = Clock::now();
         DWORD written = 0;
-        if (out != INVALID_HANDLE_VALUE) WriteFile(out, buf, static_cast<DWORD>(got), &written, nullptr);
+        if (out != INVALID_HANDLE_VALUE) WriteFile(out, buf.data(), static_cast<DWORD>(got), &written, nullptr);
         total += static_cast<unsigned long long>(got);
     }
     const double seconds = total ? SecondsSince(first) : 0.0;
@@ -118,13 +122,13 @@ uint64_t FileSize(const std::string& path)
 }
 
 // Sends `bytes` read from `file` (or from memory when it is invalid).
-bool SendData(SOCKET s, HANDLE file, uint64_t bytes, char (&buf)[BUF_SIZE])
+bool SendData(SOCKET s, HANDLE file, uint64_t bytes, std::vector<char>& buf)
 {
     while (bytes != 0) {
-        const DWORD chunk = static_cast<DWORD>(bytes < BUF_SIZE ? bytes : BUF_SIZE);
+        const DWORD chunk = static_cast<DWORD>(bytes < buf.size() ? bytes : buf.size());
         DWORD got = chunk;
-        if (file != INVALID_HANDLE_VALUE && !ReadFile(file, buf, chunk, &got, nullptr)) return false;
-        if (got == 0 || !SendAllBytes(s, buf, got)) return false;
+        if (file != INVALID_HANDLE_VALUE && !ReadFile(file, buf.data(), chunk, &got, nullptr)) return false;
+        if (got == 0 || !SendAllBytes(s, buf.data(), got)) return false;
         bytes -= got;
     }
     return true;
@@ -156,8 +160,7 @@ int Send(const char* host, unsigned short port, const Source& source)
     }
     while (!source.goFlag.empty() && GetFileAttributesA(source.goFlag.c_str()) == INVALID_FILE_ATTRIBUTES) Sleep(5);
 
-    char buf[BUF_SIZE];
-    std::memset(buf, 'x', sizeof buf);
+    std::vector<char> buf(g_piece, 'x');
     unsigned long long total = 0;
     bool ok = true;
     const auto start = Clock::now();
@@ -176,7 +179,7 @@ int Send(const char* host, unsigned short port, const Source& source)
     }
     // Delivered once the receiver has taken everything and closed.
     shutdown(client, SD_SEND);
-    while (ok && recv(client, buf, sizeof buf, 0) > 0) {
+    while (ok && recv(client, buf.data(), static_cast<int>(buf.size()), 0) > 0) {
     }
     const double seconds = SecondsSince(start);
     closesocket(client);
@@ -187,8 +190,7 @@ int Send(const char* host, unsigned short port, const Source& source)
 int Create(const std::string& folder, unsigned count, unsigned size)
 {
     CreateDirectoryA(folder.c_str(), nullptr);
-    char buf[BUF_SIZE];
-    std::memset(buf, 'x', sizeof buf);
+    std::vector<char> buf(g_piece, 'x');
     const auto start = Clock::now();
     for (unsigned i = 0; i < count; ++i) {
         char name[32];
@@ -197,9 +199,9 @@ int Create(const std::string& folder, unsigned count, unsigned size)
             CreateFileA((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) return 1;
         for (unsigned left = size; left > 0;) {
-            const DWORD piece = left < BUF_SIZE ? left : BUF_SIZE;
+            const DWORD piece = static_cast<DWORD>(left < buf.size() ? left : buf.size());
             DWORD written = 0;
-            WriteFile(file, buf, piece, &written, nullptr);
+            WriteFile(file, buf.data(), piece, &written, nullptr);
             left -= piece;
         }
         CloseHandle(file);
@@ -245,8 +247,24 @@ int SendCommand(int argc, char** argv)
 
 }  // namespace
 
+// Takes "--piece BYTES" out of the arguments.
+int TakePieceOption(int argc, char** argv)
+{
+    int kept = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--piece") == 0 && i + 1 < argc) {
+            g_piece = static_cast<size_t>(std::strtoull(argv[++i], nullptr, 10));
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    return kept;
+}
+
 int main(int argc, char** argv)
 {
+    argc = TakePieceOption(argc, argv);
+    if (g_piece == 0) return 2;
     WSADATA wsaData;
     if (WSAStartup(MAKEWORD(2, 2), &wsaData) != 0) return 1;
     int result = 2;

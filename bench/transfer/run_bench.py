@@ -3,7 +3,12 @@
 
 Between two hosts of a test network, under the same Wine, in one run, each
 end of the program against a bare Winsock loop doing the same work in the
-same 8192-byte chunks (rawsock.exe), medians of --repeat runs:
+same pieces (rawsock.exe; the program's TRANSFER_PIECE_SIZE from
+app/constants.h, or --piece BYTES), medians of --repeat runs:
+
+  pieces   the bare loops alone, sending --size MiB from memory and from a
+           file, at each of --pieces sizes: what the piece size is worth on
+           this machine and this Wine.
 
   send     1 GiB from a file to a bare sink that reads into memory: the bare
            loop from memory and from the file (read a chunk, send it), and
@@ -29,7 +34,7 @@ same 8192-byte chunks (rawsock.exe), medians of --repeat runs:
            both copies and both wineservers.
 
   FT_BUILD_DIR=build/win python3 bench/transfer/run_bench.py [--repeat N] [--size MIB]
-      [--only send,receive,many,e2e] [--exe PATH]...
+      [--only pieces,send,receive,many,e2e] [--exe PATH]... [--piece BYTES] [--pieces B,B,...]
 
 --size replaces the 1 GiB of the send, receive and e2e sections (quicker
 runs, more of them, on a busy machine).
@@ -67,6 +72,25 @@ MANY_SIZE = 4096
 RUN_TIMEOUT = 1800
 
 STARTED_ENV = own_wine_env(BUILD_DIR)
+
+
+def program_piece_size():
+    """TRANSFER_PIECE_SIZE as app/constants.h spells it (e.g. 256 * 1024)."""
+    import re
+    with open(os.path.join(SOURCE_DIR, "app", "constants.h")) as f:
+        match = re.search(r"TRANSFER_PIECE_SIZE\s*=\s*([0-9 *]+);", f.read())
+    value = 1
+    for factor in match.group(1).split("*"):
+        value *= int(factor)
+    return value
+
+
+# The piece the bare loops move (set from the arguments).
+PIECE = program_piece_size()
+
+
+def piece_args(piece=None):
+    return ["--piece", str(piece or PIECE)]
 
 import ftharness as h  # noqa: E402  (reads FT_TESTENV_DIR when imported)
 from testnet import TestNet  # noqa: E402
@@ -117,8 +141,9 @@ def start_rawsock(host, folder, args):
     return proc, out
 
 
-def start_sink(host, folder, out_file=None):
-    proc, out = start_rawsock(host, folder, ["recv", TRANSFER_PORT] + ([host.winpath(out_file)] if out_file else []))
+def start_sink(host, folder, out_file=None, piece=None):
+    proc, out = start_rawsock(host, folder, ["recv", TRANSFER_PORT] + ([host.winpath(out_file)] if out_file else []) +
+                              piece_args(piece))
     wait_for(lambda: os.path.exists(out) and b"listening" in open(out, "rb").read(), 60, "rawsock to listen")
     return proc, out
 
@@ -201,13 +226,14 @@ def wait_box(app, expected=("提示", "文件传输完成！")):
 
 # --- sending side -------------------------------------------------------------------
 
-def raw_send(sender_host, receiver_host, folder, size, from_file=None, list_file=None):
-    sink, sink_out = start_sink(receiver_host, folder)
+def raw_send(sender_host, receiver_host, folder, size, from_file=None, list_file=None, piece=None):
+    sink, sink_out = start_sink(receiver_host, folder, piece=piece)
     args = ["send", receiver_host.address, TRANSFER_PORT]
     if list_file:
         args += ["--list", sender_host.winpath(list_file)]
     else:
         args += [size] + ([sender_host.winpath(from_file)] if from_file else [])
+    args += piece_args(piece)
     sender_host.run(["wine", RAWSOCK] + [str(a) for a in args], timeout=RUN_TIMEOUT)
     sink.wait(timeout=RUN_TIMEOUT)
     return json_result(sink_out)["seconds"]
@@ -232,7 +258,7 @@ def program_send(sender_host, receiver_host, folder, paths, exe):
 def raw_receive(sender_host, receiver_host, folder, size, to_file):
     target = os.path.join(folder, "raw-out.bin") if to_file else None
     sink, _ = start_sink(receiver_host, folder, target)
-    _, source_out = start_rawsock(sender_host, folder, ["send", receiver_host.address, TRANSFER_PORT, size])
+    _, source_out = start_rawsock(sender_host, folder, ["send", receiver_host.address, TRANSFER_PORT, size] + piece_args())
     sink.wait(timeout=RUN_TIMEOUT)
     wait_for(lambda: os.path.exists(source_out) and b"seconds" in open(source_out, "rb").read(), 60, "the source")
     if target and os.path.exists(target):
@@ -249,7 +275,7 @@ def program_receive(sender_host, receiver_host, folder, exe, size=None, list_fil
     go = os.path.join(folder, "go-%d" % time.monotonic_ns())
     args = ["send", receiver_host.address, TRANSFER_PORT]
     args += ["--list", sender_host.winpath(list_file), "--batch"] if list_file else [size, "--batch", "big.bin"]
-    args += ["--go", sender_host.winpath(go)]
+    args += ["--go", sender_host.winpath(go)] + piece_args()
     try:
         started = time.monotonic()
         source, source_out = start_rawsock(sender_host, folder, args)
@@ -391,6 +417,18 @@ def bench_one_end(title, size, repeat, exes, bare_loops, program_run):
         print("  %-52s %8.3f   (rounds: %s)" % ("  median of each round's ratio", median(paired), runs_text(paired)))
 
 
+def bench_pieces(net, folder, big, size, repeat, pieces):
+    """The bare sending loop at each piece size, from memory and from a file."""
+    sender_host, receiver_host = net.hosts
+    print("\nBare loops sending %d MiB into a bare sink, by piece size (sink's first to last byte)" % (size // MIB))
+    for piece in pieces:
+        memory = [raw_send(sender_host, receiver_host, folder, size, piece=piece) for _ in range(repeat)]
+        from_file = [raw_send(sender_host, receiver_host, folder, size, from_file=big, piece=piece)
+                     for _ in range(repeat)]
+        line("%7d KiB pieces, from memory" % (piece // 1024), median(memory), size, memory)
+        line("%7d KiB pieces, from the file" % (piece // 1024), median(from_file), size, from_file)
+
+
 def bench_send(net, folder, big, size, exes, repeat):
     sender_host, receiver_host = net.hosts
     bench_one_end(
@@ -437,7 +475,7 @@ def bench_many(net, folder, exes, repeat):
     for _ in range(repeat):
         floor_dir = os.path.join(receiver_host.dir, "floor-%d" % time.monotonic_ns())
         result = receiver_host.run(["wine", RAWSOCK, "create", receiver_host.winpath(floor_dir), str(MANY_FILES),
-                                    str(MANY_SIZE)], timeout=RUN_TIMEOUT)
+                                    str(MANY_SIZE)] + piece_args(), timeout=RUN_TIMEOUT)
         floors.append(json.loads(result.stdout.decode().strip().splitlines()[-1])["seconds"])
         shutil.rmtree(floor_dir, ignore_errors=True)
         for exe in exes:
@@ -506,7 +544,7 @@ def raw_file_to_file(net, folder, big, size):
     target = os.path.join(folder, "raw-out.bin")
     sink, sink_out = start_sink(receiver_host, folder, target)
     sender_host.run(["wine", RAWSOCK, "send", receiver_host.address, str(TRANSFER_PORT), str(size),
-                     sender_host.winpath(big)], timeout=RUN_TIMEOUT)
+                     sender_host.winpath(big)] + piece_args(), timeout=RUN_TIMEOUT)
     sink.wait(timeout=RUN_TIMEOUT)
     os.remove(target)
     return json_result(sink_out)["seconds"]
@@ -544,12 +582,18 @@ def bench_end_to_end(net, folder, big, size, mid, exes, repeat):
 
 
 def main():
+    global PIECE
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--repeat", type=int, default=3, help="runs of each measurement (the median is reported)")
-    parser.add_argument("--only", default="send,receive,many,e2e", help="sections to run, comma-separated")
+    parser.add_argument("--only", default="pieces,send,receive,many,e2e", help="sections to run, comma-separated")
     parser.add_argument("--exe", action="append", help="the program to measure (repeatable; default: this build's)")
     parser.add_argument("--size", type=int, default=GIB // MIB, help="MiB moved in the send, receive and e2e runs")
+    parser.add_argument("--piece", type=int, default=PIECE, help="bytes the bare loops move at a time "
+                        "(default: the program's TRANSFER_PIECE_SIZE)")
+    parser.add_argument("--pieces", default="8192,65536,262144,1048576,4194304",
+                        help="piece sizes of the pieces section, comma-separated")
     args = parser.parse_args()
+    PIECE = args.piece
     exes = [os.path.abspath(e) for e in args.exe] if args.exe else [h.APP_EXE]
     sections = args.only.split(",")
 
@@ -557,14 +601,16 @@ def main():
     try:
         with TestNet(2, tag="bench") as net:
             sender_host, receiver_host = net.hosts
-            print("hosts %s -> %s, Wine %s" % (sender_host.address, receiver_host.address,
-                                                 subprocess.run(["wine", "--version"], capture_output=True,
-                                                                text=True).stdout.strip()))
+            print("hosts %s -> %s, Wine %s, bare loops in pieces of %d bytes" % (
+                sender_host.address, receiver_host.address,
+                subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip(), PIECE))
             size = args.size * MIB
             big = os.path.join(folder, "big.bin")
             mid = os.path.join(folder, "mid.bin")
             write_big_file(big, size)
             write_big_file(mid, 100 * MIB)
+            if "pieces" in sections:
+                bench_pieces(net, folder, big, size, args.repeat, [int(p) for p in args.pieces.split(",")])
             if "send" in sections:
                 bench_send(net, folder, big, size, exes, args.repeat)
             if "receive" in sections:

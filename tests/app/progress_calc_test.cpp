@@ -18,8 +18,6 @@ TEST(ProgressPosition, ThousandthsTruncated)
         {3, 1, 333}, {3, 2, 666}, {3, 3, 1000}, {1000, 0, 0}, {1, 0, 0},
         {UINT64_MAX, UINT64_MAX, 1000}, {UINT64_MAX, UINT64_MAX / 2, 500},
         {8ull << 40, 1, 0},
-        // Overlapping batches share the counters and can run past the total.
-        {10, 25, 1000}, {1, UINT64_MAX, 1000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ProgressPosition(c.total, c.current), c.position) << c.current << "/" << c.total;
@@ -71,5 +69,11 @@ TEST(SpeedReading, SecondBatchCountsFromZero)
     RestartSpeedSample(sample, 5 * SECOND);
     ASSERT_TRUE(TakeSpeedReading(sample, 2 * MIB, 6 * SECOND, speed));
     EXPECT_DOUBLE_EQ(speed, 2.0);
+}
+TEST(BytesOfTotal, EachFigureAsASize)
+{
+    EXPECT_EQ(FormatBytesOfTotal(0, 0), "0 \xd7\xd6\xbd\xda / 0 \xd7\xd6\xbd\xda");  // 0 字节 / 0 字节
+    EXPECT_EQ(FormatBytesOfTotal(13107200, 1ull << 30), "12.5 MB / 1.00 GB");
+    EXPECT_EQ(FormatBytesOfTotal(UINT64_MAX, UINT64_MAX), "16.0 EB / 16.0 EB");
 }
 }  // namespace

@@ -1,9 +1,10 @@
-// The progress display on real controls, with a clock the test moves.
+// The outgoing batch's display on real controls, with a clock the test moves.
 #include <gtest/gtest.h>
 
 #include "tests/app/window_test_support.h"
 #include <commctrl.h>
 
+#include "app/ansi_text.h"
 #include "app/progress.h"
 #include "app/texts.h"
 
@@ -15,7 +16,14 @@ int64_t FakeClock() { return g_fakeNow; }
 constexpr int64_t MS = 1000000;
 constexpr uint64_t MIB = 1048576;
 
-class ProgressDisplay : public ::testing::Test {
+std::wstring WideTextOf(HWND control)
+{
+    wchar_t text[128] = {};
+    GetWindowTextW(control, text, 128);
+    return text;
+}
+
+class OutgoingDisplay : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -29,123 +37,93 @@ protected:
         DestroyTestMainWindow();
     }
     static int BarPosition() { return static_cast<int>(SendMessageA(g_hProgress, PBM_GETPOS, 0, 0)); }
-    // An outgoing batch of 100 bytes under way, `moved` of them moved,
-    // with a speed shown.
-    static void OutgoingBatchUnderWay(uint64_t moved)
-    {
-        BeginTransferProgress(100);
-        g_fakeNow += 1000 * MS;
-        UpdateProgress(100, moved);
-        g_bTransferring = true;
-        EnableWindow(g_hBtnSend, FALSE);
-    }
-    static std::string SpeedLabel()
-    {
-        char text[64] = {};
-        GetWindowTextA(g_hStaticSpeed, text, sizeof text);
-        return text;
-    }
+    static std::wstring Speed() { return WideTextOf(g_hStaticSpeed); }
+    static std::wstring Bytes() { return WideTextOf(g_hStaticBytes); }
+    static std::wstring Button() { return WideTextOf(g_hBtnSend); }
 };
 
-TEST_F(ProgressDisplay, BeginSetsRangeCountersAndBarButNotTheLabel)
+TEST_F(OutgoingDisplay, StartShowsZeroOfTheTotalConnectingAndCancel)
 {
-    g_sentBytes = 77;
-    BeginTransferProgress(3000);
-    EXPECT_EQ(g_totalBytes.load(), 3000u);
-    EXPECT_EQ(g_sentBytes.load(), 0u);
+    ShowOutgoingStart(3 * MIB);
     EXPECT_EQ(SendMessageA(g_hProgress, PBM_GETRANGE, FALSE, 0), 1000);
-    EXPECT_EQ(SendMessageA(g_hProgress, PBM_GETRANGE, TRUE, 0), 0);
     EXPECT_EQ(BarPosition(), 0);
-    EXPECT_EQ(SpeedLabel(), TXT_SPEED_IDLE);
+    EXPECT_EQ(Bytes(), WideFromCp936("0 \xd7\xd6\xbd\xda / 3.00 MB"));
+    EXPECT_EQ(Speed(), WideFromCp936(TXT_SEND_CONNECTING));
+    EXPECT_EQ(Button(), WideFromCp936(TXT_BTN_CANCEL));
+    EXPECT_TRUE(IsWindowEnabled(g_hBtnSend));
 }
 
-TEST_F(ProgressDisplay, ReadingsMoveBarAndLabel)
+TEST_F(OutgoingDisplay, ProgressMovesBarBytesAndSpeedWhileDataMoves)
 {
-    BeginTransferProgress(3);
-    UpdateProgress(3, 1);
-    EXPECT_EQ(BarPosition(), 333);
-    UpdateProgress(3, 3);
-    EXPECT_EQ(BarPosition(), 1000);
-
-    BeginTransferProgress(100 * MIB);
+    ShowOutgoingStart(100 * MIB);
+    ShowOutgoingState(OutgoingState::Sending);
     g_fakeNow += 2000 * MS;
-    UpdateProgress(100 * MIB, 3 * MIB);
-    EXPECT_EQ(SpeedLabel(), "\xcb\xd9\xb6\xc8: 1.50 MB/s");
-    // Within a millisecond only the bar moves.
+    ShowOutgoingProgress(3 * MIB);
+    EXPECT_EQ(BarPosition(), 30);
+    EXPECT_EQ(Bytes(), L"3.00 MB / 100 MB");
+    EXPECT_EQ(Speed(), WideFromCp936("\xcb\xd9\xb6\xc8: 1.50 MB/s"));
+    // Within a millisecond only the bar and the bytes move.
     g_fakeNow += MS;
-    UpdateProgress(100 * MIB, 50 * MIB);
+    ShowOutgoingProgress(50 * MIB);
     EXPECT_EQ(BarPosition(), 500);
-    EXPECT_EQ(SpeedLabel(), "\xcb\xd9\xb6\xc8: 1.50 MB/s");
-    // The sample stayed at the earlier reading: 47 MiB more over 1 s + 1 ms.
-    g_fakeNow += 999 * MS;
-    UpdateProgress(100 * MIB, 53 * MIB);
-    EXPECT_EQ(SpeedLabel(), "\xcb\xd9\xb6\xc8: 50.00 MB/s");
+    EXPECT_EQ(Bytes(), L"50.0 MB / 100 MB");
+    EXPECT_EQ(Speed(), WideFromCp936("\xcb\xd9\xb6\xc8: 1.50 MB/s"));
 }
 
-TEST_F(ProgressDisplay, ZeroTotalChangesNothing)
+TEST_F(OutgoingDisplay, WaitingTextsTakeThePlaceOfTheSpeed)
 {
-    BeginTransferProgress(10);
-    UpdateProgress(10, 5);
-    g_fakeNow += 5000 * MS;
-    UpdateProgress(0, 10);
-    EXPECT_EQ(BarPosition(), 500);
-    EXPECT_EQ(SpeedLabel(), TXT_SPEED_IDLE);
-}
-
-TEST_F(ProgressDisplay, SecondBatchStartsFromZeroBytes)
-{
-    BeginTransferProgress(10 * MIB);
+    ShowOutgoingStart(100 * MIB);
+    ShowOutgoingState(OutgoingState::Sending);
     g_fakeNow += 1000 * MS;
-    UpdateProgress(10 * MIB, 10 * MIB);
-    BeginTransferProgress(10 * MIB);
+    ShowOutgoingProgress(10 * MIB);
+    ShowOutgoingState(OutgoingState::WaitingForAnswer);
+    EXPECT_EQ(Speed(), WideFromCp936(TXT_SEND_WAITING_ANSWER));
+    // A reading that comes meanwhile does not put a speed over it.
     g_fakeNow += 1000 * MS;
-    UpdateProgress(10 * MIB, 2 * MIB);
-    EXPECT_EQ(SpeedLabel(), "\xcb\xd9\xb6\xc8: 2.00 MB/s");
+    ShowOutgoingProgress(10 * MIB);
+    EXPECT_EQ(Speed(), WideFromCp936(TXT_SEND_WAITING_ANSWER));
+    // Data moves again: the speed counts from then, not across the wait.
+    g_fakeNow += 60000 * MS;
+    ShowOutgoingState(OutgoingState::Sending);
+    g_fakeNow += 1000 * MS;
+    ShowOutgoingProgress(12 * MIB);
+    EXPECT_EQ(Speed(), WideFromCp936("\xcb\xd9\xb6\xc8: 2.00 MB/s"));
+    ShowOutgoingState(OutgoingState::WaitingForReply);
+    EXPECT_EQ(Speed(), WideFromCp936(TXT_SEND_WAITING_REPLY));
 }
 
-TEST_F(ProgressDisplay, CompletionFillsBarResetsLabelEnablesSendAndTells)
+TEST_F(OutgoingDisplay, EndPutsTheButtonBackAndTheBarWhereTheBatchGot)
 {
-    OutgoingBatchUnderWay(20);
-    MessageBoxWatcher watcher(g_hMainWnd);
-    OnTransferDone(0, 0);
-    EXPECT_TRUE(watcher.seen());
-    EXPECT_EQ(watcher.text(), TXT_TRANSFER_COMPLETE);
-    EXPECT_EQ(watcher.title(), TXT_NOTICE_TITLE);
-    EXPECT_FALSE(g_bTransferring);
-    EXPECT_EQ(BarPosition(), 1000);
-    EXPECT_EQ(SpeedLabel(), TXT_SPEED_IDLE);
-    EXPECT_TRUE(IsWindowEnabled(g_hBtnSend));
-}
-
-TEST_F(ProgressDisplay, BatchThatDidNotArriveWholeLeavesTheBarWhereItGotAndSaysWhy)
-{
-    OutgoingBatchUnderWay(60);
-    TransferResult result;
-    result.side = TransferSide::Sending;
-    result.end = TransferEnd::Refused;
-    result.filesInBatch = 2;
-    result.barPosition = 420;
-    uint64_t wParam = 0, lParam = 0;
-    PackTransferResult(result, wParam, lParam);
-    MessageBoxWatcher watcher(g_hMainWnd);
-    SendMessageA(g_hMainWnd, WM_TRANSFER_DONE, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
-    EXPECT_TRUE(watcher.seen());
-    EXPECT_EQ(watcher.title(), TXT_ERROR_TITLE_CN);
-    EXPECT_EQ(watcher.text(), TXT_SEND_REFUSED);
+    ShowOutgoingStart(100);
+    ShowOutgoingStopping();
+    EXPECT_FALSE(IsWindowEnabled(g_hBtnSend));
+    SendOutcome stopped;
+    stopped.end = SendEnd::UserStopped;
+    stopped.barPosition = 420;
+    ShowOutgoingEnd(stopped);
     EXPECT_EQ(BarPosition(), 420);
-    EXPECT_EQ(SpeedLabel(), TXT_SPEED_IDLE);
+    EXPECT_EQ(Speed(), WideFromCp936(TXT_SPEED_IDLE));
+    EXPECT_EQ(Button(), WideFromCp936(TXT_BTN_SEND));
     EXPECT_TRUE(IsWindowEnabled(g_hBtnSend));
-    EXPECT_FALSE(g_bTransferring);
+
+    ShowOutgoingStart(100);
+    SendOutcome stored;
+    stored.end = SendEnd::Stored;
+    ShowOutgoingEnd(stored);
+    EXPECT_EQ(BarPosition(), 1000);
+    EXPECT_EQ(Bytes(), WideFromCp936("100 \xd7\xd6\xbd\xda / 100 \xd7\xd6\xbd\xda"));
 }
 
-TEST_F(ProgressDisplay, MessagesReachTheDisplayThroughTheWindow)
+TEST_F(OutgoingDisplay, IncomingBatchReportsOnlyWhileNoOutgoingOneShows)
 {
+    // No outgoing batch: the incoming one still reports on the bar.
     BeginTransferProgress(4);
     SendMessageA(g_hMainWnd, WM_TRANSFER_PROGRESS, 4, 1);
     EXPECT_EQ(BarPosition(), 250);
     MessageBoxWatcher watcher(g_hMainWnd);
     SendMessageA(g_hMainWnd, WM_TRANSFER_DONE, 0, 0);
     EXPECT_TRUE(watcher.seen());
+    EXPECT_EQ(watcher.text(), TXT_TRANSFER_COMPLETE);
     EXPECT_EQ(BarPosition(), 1000);
 }
 }  // namespace

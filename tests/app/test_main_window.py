@@ -10,9 +10,11 @@ import unittest
 import ftharness as h
 
 WS_CHILD, WS_VISIBLE, WS_BORDER, WS_VSCROLL, WS_TABSTOP = 0x40000000, 0x10000000, 0x00800000, 0x00200000, 0x00010000
+SS_RIGHT = 0x2
 CHILD = WS_CHILD | WS_VISIBLE
+SS_NOTIFY = 0x100  # the address line tells its clicks
 
-# class, text, (x, y, w, h), style, id: the ten controls in creation order.
+# class, text, (x, y, w, h), style, id: the controls in creation order.
 EXPECTED_CONTROLS = [
     ("Static", "文件", (10, 10, 40, 20), CHILD, 0),
     ("ListBox", "", (10, 30, 300, 120), 0x50A00008, 3),
@@ -21,10 +23,11 @@ EXPECTED_CONTROLS = [
     # Editable (CBS_DROPDOWN, AUTOHSCROLL); the box hands WS_VSCROLL on to its list.
     ("ComboBox", "", (10, 180, 300, 100), 0x50000242, 4),
     ("msctls_progress32", "", (10, 220, 390, 20), CHILD, 5),
-    ("Static", "速度: 0.0 MB/s", (10, 250, 200, 20), CHILD, 0),
-    ("Static", None, (10, 280, 400, 20), CHILD, 0),  # the HTTP address, checked apart
+    ("Static", "速度: 0.0 MB/s", (10, 250, 150, 20), CHILD, 0),
+    ("Static", None, (10, 280, 400, 20), CHILD | SS_NOTIFY, h.ID_HTTP_ADDRESS),  # the HTTP address, checked apart
     ("Button", "发送", (320, 245, 80, 30), CHILD, 1),
     ("Button", "SMB投送", (10, 310, 100, 30), CHILD, 6),
+    ("Static", "", (160, 250, 150, 20), CHILD | SS_RIGHT, 0),  # the outgoing batch's bytes of its total
 ]
 
 

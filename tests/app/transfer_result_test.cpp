@@ -24,10 +24,10 @@ TransferResult Result(TransferSide side, TransferEnd end, uint32_t inBatch = 0, 
 TEST(TransferResult, PackedIntoTwoMessageWordsAndBackWhole)
 {
     const TransferResult cases[] = {
-        Result(TransferSide::Sending, TransferEnd::Complete, 1, 0, 0, 1000),
+        Result(TransferSide::Receiving, TransferEnd::Complete, 1, 0, 0, 1000),
         Result(TransferSide::Receiving, TransferEnd::NameUnstorable, 0xFFFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFDu, 999),
         Result(TransferSide::Receiving, TransferEnd::WriteFailed, 7, 3, 2, 0),
-        Result(TransferSide::Sending, TransferEnd::NoConfirmation, 10000, 0, 0, 1000),
+        Result(TransferSide::Receiving, TransferEnd::SenderSilent, 10000, 0, 0, 1000),
     };
     for (const TransferResult& c : cases) {
         uint64_t wParam = 0, lParam = 0;
@@ -49,30 +49,15 @@ TEST(TransferResult, EmptyMessageWordsReadAsACompleteBatch)
 
 TEST(CompletionBox, CompleteOnlyWhenEveryFileArrived)
 {
-    for (TransferSide side : {TransferSide::Sending, TransferSide::Receiving}) {
-        const CompletionBox box = CompletionBoxFor(Result(side, TransferEnd::Complete, 3, 3));
-        EXPECT_STREQ(box.title, TXT_NOTICE_TITLE);
-        EXPECT_EQ(box.text, TXT_TRANSFER_COMPLETE);
+    const CompletionBox complete = CompletionBoxFor(Result(TransferSide::Receiving, TransferEnd::Complete, 3, 3));
+    EXPECT_STREQ(complete.title, TXT_NOTICE_TITLE);
+    EXPECT_EQ(complete.text, TXT_TRANSFER_COMPLETE);
+    for (TransferEnd end : {TransferEnd::ConnectionBroken, TransferEnd::SenderSilent, TransferEnd::WriteFailed,
+                            TransferEnd::NameUnstorable}) {
+        const CompletionBox box = CompletionBoxFor(Result(TransferSide::Receiving, end, 3, 1));
+        EXPECT_STREQ(box.title, TXT_ERROR_TITLE_CN);
+        EXPECT_EQ(box.text.find(TXT_TRANSFER_COMPLETE), std::string::npos);
     }
-    for (TransferEnd end : {TransferEnd::Refused, TransferEnd::ConnectionBroken, TransferEnd::NoConfirmation,
-                            TransferEnd::SenderSilent, TransferEnd::WriteFailed, TransferEnd::NameUnstorable}) {
-        for (TransferSide side : {TransferSide::Sending, TransferSide::Receiving}) {
-            const CompletionBox box = CompletionBoxFor(Result(side, end, 3, 1));
-            EXPECT_STREQ(box.title, TXT_ERROR_TITLE_CN);
-            EXPECT_EQ(box.text.find(TXT_TRANSFER_COMPLETE), std::string::npos);
-        }
-    }
-}
-
-TEST(CompletionBox, SenderSaysWhyNothingWasDelivered)
-{
-    EXPECT_EQ(CompletionBoxFor(Result(TransferSide::Sending, TransferEnd::Refused)).text, TXT_SEND_REFUSED);
-    EXPECT_EQ(CompletionBoxFor(Result(TransferSide::Sending, TransferEnd::ConnectionBroken)).text,
-              TXT_SEND_CONNECTION_BROKEN);
-    // 文件未送达：接收方在 30 秒内没有确认收到全部文件。
-    EXPECT_EQ(CompletionBoxFor(Result(TransferSide::Sending, TransferEnd::NoConfirmation)).text,
-              "\xce\xc4\xbc\xfe\xce\xb4\xcb\xcd\xb4\xef\xa3\xba\xbd\xd3\xca\xd5\xb7\xbd\xd4\xda 30 \xc3\xeb\xc4\xda\xc3\xbb"
-              "\xd3\xd0\xc8\xb7\xc8\xcf\xca\xd5\xb5\xbd\xc8\xab\xb2\xbf\xce\xc4\xbc\xfe\xa1\xa3");
 }
 
 TEST(CompletionBox, ReceiverCountsTheFilesThatArrivedAndNamesTheOneItStoppedAt)
@@ -116,6 +101,109 @@ TEST(CompletionBox, RenumberedFilesAreMentioned)
     const CompletionBox box = CompletionBoxFor(Result(TransferSide::Receiving, TransferEnd::Complete, 4, 4, 2));
     EXPECT_STREQ(box.title, TXT_NOTICE_TITLE);
     EXPECT_EQ(box.text, std::string(TXT_TRANSFER_COMPLETE) + "\r\n" + renumbered);
+}
+
+// ---- The sending side ----
+
+SendOutcome Outcome(SendEnd end, uint32_t fileIndex = 0, uint8_t cause = 0, uint32_t stored = 0, int bar = 0)
+{
+    SendOutcome o;
+    o.end = end;
+    o.fileIndex = fileIndex;
+    o.cause = cause;
+    o.filesStored = stored;
+    o.barPosition = bar;
+    return o;
+}
+
+TEST(SendOutcome, PackedWithItsBatchIdIntoTwoMessageWordsAndBackWhole)
+{
+    const SendOutcome cases[] = {
+        Outcome(SendEnd::Stored, 0, 0, 0, 1000),
+        Outcome(SendEnd::ReceiverStopped, 0xFFFFFFFFu, 6, 0xFFFFFFFEu, 999),
+        Outcome(SendEnd::SetupFailed, 10054),
+        Outcome(SendEnd::UserStopped, 3, 0, 0, 0),
+    };
+    for (uint32_t id : {1u, 0xFFFFFFFFu}) {
+        for (const SendOutcome& c : cases) {
+            uint64_t wParam = 0, lParam = 0;
+            PackSendOutcome(id, c, wParam, lParam);
+            EXPECT_EQ(BatchIdOfMessage(wParam), id);
+            EXPECT_EQ(UnpackSendOutcome(wParam, lParam), c);
+        }
+    }
+}
+
+// The text of a box, with "<name>" where the file's name goes.
+std::string BoxText(const SendOutcome& outcome, uint32_t files = 3)
+{
+    const SendOutcomeBox box = SendOutcomeBoxFor(outcome, files);
+    return box.before + (box.namesFile ? "<name>" : "") + box.after;
+}
+
+TEST(SendOutcomeBox, CompleteOnlyWhenTheReceiverSaidSoOrClosedAfterEverything)
+{
+    for (SendEnd end : {SendEnd::Stored, SendEnd::ClosedAfterAll}) {
+        EXPECT_TRUE(SendOutcomeComplete(Outcome(end)));
+        const SendOutcomeBox box = SendOutcomeBoxFor(Outcome(end), 3);
+        EXPECT_STREQ(box.title, TXT_NOTICE_TITLE);
+        EXPECT_FALSE(box.error);
+        EXPECT_EQ(BoxText(Outcome(end)), TXT_TRANSFER_COMPLETE);
+    }
+    for (SendEnd end : {SendEnd::Refused, SendEnd::ProbablyRefused, SendEnd::ReceiverStopped, SendEnd::UserStopped,
+                        SendEnd::FileChanged, SendEnd::FileUnreadable, SendEnd::ConnectionBroken,
+                        SendEnd::ReceiverSilent, SendEnd::NoConfirmation, SendEnd::ConnectFailed,
+                        SendEnd::SetupFailed}) {
+        EXPECT_FALSE(SendOutcomeComplete(Outcome(end)));
+        EXPECT_EQ(BoxText(Outcome(end, 1, 3)).find(TXT_TRANSFER_COMPLETE), std::string::npos);
+    }
+}
+
+TEST(SendOutcomeBox, SaysWhatHappenedAndWhereWithTheFilesName)
+{
+    // Code page 936 bytes of the expected texts (UTF-8 in the comments).
+    const std::string at2 = "\xb1\xbe\xc5\xfa\xce\xc4\xbc\xfe\xcd\xa3\xd4\xda\xb5\xda 2 \xb8\xf6\xce\xc4\xbc\xfe\xa1\xb0";  // 本批文件停在第 2 个文件“
+    struct Case {
+        SendOutcome outcome;
+        const char* title;
+        std::string text;
+    } cases[] = {
+        {Outcome(SendEnd::Refused), TXT_ERROR_TITLE_CN, TXT_SEND_REFUSED},
+        {Outcome(SendEnd::ProbablyRefused), TXT_ERROR_TITLE_CN, TXT_SEND_PROBABLY_REFUSED},
+        // The receiver's own stop is news (提示); a failure of its is an error.
+        {Outcome(SendEnd::ReceiverStopped, 1, 1), TXT_NOTICE_TITLE,
+         at2 + "<name>" + TXT_SEND_RECEIVER_STOPPED + TXT_SEND_CAUSE_CANCELLED},
+        {Outcome(SendEnd::ReceiverStopped, 1, 3, 1), TXT_ERROR_TITLE_CN,
+         at2 + "<name>" + TXT_SEND_RECEIVER_STOPPED + TXT_SEND_CAUSE_WRITE_FAILED +
+             "\r\n\xb4\xcb\xc7\xb0\xb5\xc4 1 \xb8\xf6\xce\xc4\xbc\xfe\xd2\xd1\xb1\xa3\xb4\xe6\xd4\xda\xbd\xd3\xca\xd5\xb7\xbd\xa1\xa3"},  // 此前的 1 个文件已保存在接收方。
+        {Outcome(SendEnd::ReceiverStopped, 1, 4), TXT_ERROR_TITLE_CN,
+         at2 + "<name>" + TXT_SEND_RECEIVER_STOPPED + TXT_SEND_CAUSE_NAME_UNSTORABLE},
+        {Outcome(SendEnd::ReceiverStopped, 1, 99), TXT_ERROR_TITLE_CN,
+         at2 + "<name>" + TXT_SEND_RECEIVER_STOPPED + TXT_SEND_CAUSE_UNKNOWN},
+        // This side's user stopped it: a notice, not an error.
+        {Outcome(SendEnd::UserStopped, 1), TXT_NOTICE_TITLE, at2 + "<name>" + TXT_SEND_USER_STOPPED},
+        {Outcome(SendEnd::UserStopped, 3), TXT_NOTICE_TITLE, TXT_SEND_USER_STOPPED_ALL_SENT},
+        {Outcome(SendEnd::FileChanged, 1), TXT_ERROR_TITLE_CN, at2 + "<name>" + TXT_SEND_FILE_CHANGED},
+        {Outcome(SendEnd::FileUnreadable, 1), TXT_ERROR_TITLE_CN, at2 + "<name>" + TXT_SEND_FILE_UNREADABLE},
+        {Outcome(SendEnd::ConnectionBroken, 1), TXT_ERROR_TITLE_CN, at2 + "<name>" + TXT_SEND_BROKEN_AT},
+        {Outcome(SendEnd::ConnectionBroken, 3), TXT_ERROR_TITLE_CN, TXT_SEND_BROKEN_AFTER_ALL},
+        {Outcome(SendEnd::ConnectFailed), TXT_ERROR_TITLE_CN, TXT_CONNECT_FAILED},
+    };
+    for (const Case& c : cases) {
+        const SendOutcomeBox box = SendOutcomeBoxFor(c.outcome, 3);
+        EXPECT_STREQ(box.title, c.title) << static_cast<int>(c.outcome.end);
+        EXPECT_EQ(box.error, c.title == TXT_ERROR_TITLE_CN);
+        EXPECT_EQ(BoxText(c.outcome), c.text) << static_cast<int>(c.outcome.end);
+    }
+    // 本批文件停在第 2 个文件“<name>”：该文件在发送过程中被修改，发送已停止，接收方不会保存它。
+    EXPECT_EQ(BoxText(Outcome(SendEnd::FileChanged, 1)),
+              at2 + "<name>\xa1\xb1\xa3\xba\xb8\xc3\xce\xc4\xbc\xfe\xd4\xda\xb7\xa2\xcb\xcd\xb9\xfd\xb3\xcc\xd6\xd0\xb1\xbb"
+                    "\xd0\xde\xb8\xc4\xa3\xac\xb7\xa2\xcb\xcd\xd2\xd1\xcd\xa3\xd6\xb9\xa3\xac\xbd\xd3\xca\xd5\xb7\xbd\xb2\xbb"
+                    "\xbb\xe1\xb1\xa3\xb4\xe6\xcb\xfc\xa1\xa3");
+    // The bounds in the texts are the program's: 30 s.
+    EXPECT_NE(BoxText(Outcome(SendEnd::ReceiverSilent, 1)).find(" 30 "), std::string::npos);
+    EXPECT_NE(BoxText(Outcome(SendEnd::NoConfirmation, 3)).find(" 30 "), std::string::npos);
+    EXPECT_NE(BoxText(Outcome(SendEnd::SetupFailed, 10054)).find(" 10054"), std::string::npos);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST_F(MainWindow, CreationSetsTheProgramIconAsSmallAndBig)
     EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(g_hMainWnd, WM_GETICON, ICON_BIG, 0)), expected);
 }
 
-TEST_F(MainWindow, CreationKeepsTheFiveHandles)
+TEST_F(MainWindow, CreationKeepsTheHandles)
 {
     EXPECT_EQ(GetDlgItem(g_hMainWnd, ID_LIST_FILES), g_hListFiles);
     EXPECT_EQ(GetDlgItem(g_hMainWnd, ID_COMBO_TARGET), g_hComboTarget);
@@ -34,6 +34,8 @@ TEST_F(MainWindow, CreationKeepsTheFiveHandles)
     char text[64] = {};
     GetWindowTextA(g_hStaticSpeed, text, sizeof text);
     EXPECT_STREQ(text, TXT_SPEED_IDLE);
+    ASSERT_NE(g_hStaticBytes, nullptr);
+    EXPECT_EQ(GetWindowTextLengthA(g_hStaticBytes), 0);
 }
 
 TEST_F(MainWindow, AddFileToListKeepsOrderAndDuplicatesAndEveryCharacter)
@@ -99,11 +101,8 @@ TEST_F(MainWindow, AClosedWindowLeavesNothingListed)
     g_hMainWnd = CreateTestMainWindow();
 }
 
-TEST_F(MainWindow, SendIsIgnoredWhileAnOutgoingBatchRuns)
+TEST_F(MainWindow, SendWithoutATargetAsksForOne)
 {
-    g_bTransferring = true;
-    SendMessageA(g_hMainWnd, WM_COMMAND, ID_BTN_SEND, 0);  // would show a box if it ran
-    g_bTransferring = false;
     MessageBoxWatcher watcher(g_hMainWnd);
     SendMessageA(g_hMainWnd, WM_COMMAND, ID_BTN_SEND, 0);
     EXPECT_TRUE(watcher.seen());

@@ -44,7 +44,32 @@ int ListSelectAll(const std::vector<std::string>& a)
     return SendMessageA(list, LB_SETSEL, TRUE, -1) == LB_ERR ? EXIT_NOT_FOUND : EXIT_OK;
 }
 
+// hold-file PATH_HEX SHARE FLAG_FILE: opens a file for reading and writing
+// (creating it when missing) with the share mode SHARE (1 read, 2 write,
+// 4 delete, summed), as another program holds a file it works on; writes
+// FLAG_FILE + ".held" once it holds it, and lets go when FLAG_FILE exists
+// (or after five minutes).
+int HoldFile(const std::vector<std::string>& a)
+{
+    if (a.size() < 3) return EXIT_USAGE;
+    const std::wstring path = Wide(FromHex(a[0]));
+    const DWORD share = static_cast<DWORD>(ParseNumber(a[1]));
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        std::printf("error %lu\n", static_cast<unsigned long>(GetLastError()));
+        return EXIT_NOT_FOUND;
+    }
+    const std::string held = a[2] + ".held";
+    CloseHandle(CreateFileA(held.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    for (DWORD waited = 0; waited < 300000 && GetFileAttributesA(a[2].c_str()) == INVALID_FILE_ATTRIBUTES; waited += 50)
+        Sleep(50);
+    CloseHandle(file);
+    return EXIT_OK;
+}
+
 static RegisterCommand r1("combo-add", "HWND ID TEXT_HEX", ComboAdd);
+static RegisterCommand r4("hold-file", "PATH_HEX SHARE FLAG_FILE", HoldFile);
 static RegisterCommand r3("list-select-all", "HWND ID", ListSelectAll);
 
 }  // namespace

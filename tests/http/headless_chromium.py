@@ -26,7 +26,7 @@ def chromium_path():
 
 
 class Chromium:
-    def __init__(self, prefix_cmd=None, lang="en-US"):
+    def __init__(self, prefix_cmd=None, lang="en-US", extra_args=()):
         exe = chromium_path()
         if exe is None:
             raise RuntimeError("chromium is not installed (apt-get install -y chromium)")
@@ -38,7 +38,7 @@ class Chromium:
             exe, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
             "--disable-default-apps", "--user-data-dir=" + self.profile, "--lang=" + lang,
-            "--remote-debugging-pipe", "about:blank"]
+            "--remote-debugging-pipe"] + list(extra_args) + ["about:blank"]
         env = dict(os.environ)
         # The language comes from --lang and LANGUAGE; the C.UTF-8 locale (always
         # present, unlike en_US.UTF-8) gives a UTF-8 file system for saved names.
@@ -136,10 +136,11 @@ class Chromium:
         with open(path, "wb") as f:
             f.write(base64.b64decode(data))
 
-    def click_and_download(self, link_index, timeout=600):
-        """Clicks the page's link number `link_index` and waits until the
-        browser has saved what it fetched; returns the saved file's path."""
-        self.evaluate("document.querySelectorAll('a')[%d].click()" % link_index)
+    def click_and_download(self, link_index, timeout=600, selector="a"):
+        """Clicks the page's link number `link_index` (of those `selector`
+        finds) and waits until the browser has saved what it fetched;
+        returns the saved file's path."""
+        self.evaluate("document.querySelectorAll('%s')[%d].click()" % (selector, link_index))
         begin = self.wait_event("Browser.downloadWillBegin", 60)
         guid = begin["guid"]
         done = self.wait_event("Browser.downloadProgress", timeout,

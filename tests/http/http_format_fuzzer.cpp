@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/bare_name.h"
 #include "http/http_format.h"
 
 namespace {
@@ -76,7 +75,8 @@ void CheckRange(const std::string& request, int64_t size)
         break;
     case RangeKind::Unsatisfiable: Require(choice.length == 0); break;
     }
-    const DownloadInfo info{size, request, "text/plain", MakeEntityTag(size, 1), FormatHttpDate(0)};
+    const DownloadInfo info{size, request, ContentTypeFor(request), MakeEntityTag(size, 1), FormatHttpDate(0),
+                            FormatHttpDate(1)};
     const std::string header = BuildDownloadHeader(info, choice);
     Require(header.size() >= 4 && header.compare(header.size() - 4, 4, "\r\n\r\n") == 0);
 }
@@ -96,32 +96,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<std::string> entries = EntriesOf(input);
     std::vector<ListedFile> files;
     for (size_t i = 0; i < entries.size(); ++i) {
-        // Some names have a UTF-8 form of their own, some none.
-        const std::string bare = BareName(entries[i]);
+        // Some names have an ANSI form of their own, some none; some folders hold the same name twice.
+        const std::string bare = entries[i];
         files.push_back(ListedFile{bare, i % 3 == 0 ? std::string() : i % 3 == 1 ? bare : bare + "\xC3\xA9",
-                                   static_cast<int64_t>(i) - 1});
+                                   EntryKey(std::to_string(i % 4) + "\\" + bare), static_cast<int64_t>(i) - 1});
     }
     const int found = FindRequestedFile(files, requested);
     Require(found >= -1 && found < static_cast<int>(files.size()));
     if (found >= 0) {
         const ListedFile& file = files[static_cast<size_t>(found)];
         const std::string decoded = PercentDecode(requested);
-        Require(file.utf8Name == decoded || file.bareName == decoded || file.bareName == requested);
+        Require(file.utf8Name == decoded || file.legacyName == decoded || file.legacyName == requested ||
+                requested.compare(0, 17, file.key + "/") == 0);
     }
+    std::string value;
+    IsNotModified(input, MakeEntityTag(static_cast<int64_t>(size), 1), static_cast<int64_t>(Number(data, size) >> 8),
+                  static_cast<int64_t>(Number(data, size) >> 4));
+    int64_t seconds = 0;
+    if (ParseHttpDate(input, &seconds)) Require(seconds >= -62167219200LL && seconds < 253402300800LL);
 
-    const std::string page = BuildPageBody(input, files);
+    const std::string page = BuildPageBody(PageTexts{input, input}, files);
     Require(page.find("</ul></body></html>") == page.size() - 19);
     for (size_t i = 0; i < files.size(); ++i) {
-        const std::string& shown = files[i].utf8Name.empty() ? files[i].bareName : files[i].utf8Name;
+        const std::string& shown = files[i].utf8Name;
         Require(HtmlEscape(shown).find_first_of("<>\"'") == std::string::npos);
-        const std::string link = PercentEncode(shown);
-        Require(PercentDecode(link) == shown);
-        // The link leads to a file shown under the same name.
-        const int linked = FindRequestedFile(files, link);
+        const std::string link = PageLink(files, i);
+        Require(!IsPagePath(link));
+        // The link leads to this entry, or to one of the same name and path.
+        const int linked = FindRequestedFile(files, RequestedName(link));
         if (!shown.empty()) {
             Require(linked >= 0);
             const ListedFile& target = files[static_cast<size_t>(linked)];
-            Require(target.utf8Name == shown || target.bareName == shown);
+            Require(target.utf8Name == shown && target.key == files[i].key);
         }
     }
     return 0;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/bare_name.h"
 #include "app/texts.h"
 
 namespace {
@@ -156,57 +155,137 @@ TEST(ReadableSize, OneDecimalBelowTenThenWholeUnits)
     for (const auto& c : cases) EXPECT_EQ(ReadableSize(c.bytes), c.text) << c.bytes;
 }
 
-// "文件列表" and "中.txt" in UTF-8.
+// "文件列表", "下载" and "中.txt" in UTF-8.
 const char HEADING_UTF8[] = "\xE6\x96\x87\xE4\xBB\xB6\xE5\x88\x97\xE8\xA1\xA8";
+const char DOWNLOAD_UTF8[] = "\xE4\xB8\x8B\xE8\xBD\xBD";
 const char ZHONG_UTF8[] = "\xE4\xB8\xAD.txt";
+
+const PageTexts TEXTS = {HEADING_UTF8, DOWNLOAD_UTF8};
+
+ListedFile File(const std::string& utf8Name, int64_t size = 0, const std::string& folder = "C:\\f\\")
+{
+    return ListedFile{utf8Name, utf8Name, EntryKey(folder + utf8Name), size};
+}
 
 TEST(BuildPage, Utf8DocumentForPhonesLinkingEveryFileWithItsSize)
 {
     const std::vector<ListedFile> files = {
-        {"one.txt", "one.txt", 3},
-        {"\xD6\xD0.txt", ZHONG_UTF8, 1536},
-        {"gone.txt", "gone.txt", -1},  // could not be measured: no size shown
+        File("one.bin", 3),
+        File(ZHONG_UTF8, 1536),
+        File("gone.bin", -1),  // could not be measured: no size shown
     };
     const std::string heading = HEADING_UTF8;
-    EXPECT_EQ(BuildPageBody(heading, files),
+    EXPECT_EQ(BuildPageBody(TEXTS, files),
               "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
                   heading +
                   "</title><style>body{font-family:sans-serif;margin:1em;line-height:1.5}"
-                  "li{margin:.6em 0;overflow-wrap:anywhere}</style></head><body><h2>" +
+                  "li{margin:.6em 0;overflow-wrap:anywhere}"
+                  "a.d{margin-left:.6em;padding:0 .4em;border:1px solid;border-radius:.3em;text-decoration:none;"
+                  "white-space:nowrap}</style></head><body><h2>" +
                   heading +
                   "</h2><ul>"
-                  "<li><a href=\"/one.txt\">one.txt</a> (3 B)</li>"
-                  "<li><a href=\"/%E4%B8%AD.txt\">" + ZHONG_UTF8 + "</a> (1.5 KB)</li>"
-                  "<li><a href=\"/gone.txt\">gone.txt</a></li>"
+                  "<li><a href=\"/one.bin\">one.bin</a> (3 B)</li>"
+                  "<li><a href=\"/%E4%B8%AD.txt\">" + ZHONG_UTF8 + "</a> (1.5 KB) <a class=\"d\" href=\"/%E4%B8%AD.txt\" "
+                  "download=\"" + ZHONG_UTF8 + "\">" + DOWNLOAD_UTF8 + "</a></li>"
+                  "<li><a href=\"/gone.bin\">gone.bin</a></li>"
                   "</ul></body></html>");
-    const std::string empty = BuildPageBody(heading, {});
+    const std::string empty = BuildPageBody(TEXTS, {});
     EXPECT_EQ(empty.substr(empty.size() - 28), "</h2><ul></ul></body></html>");
-    EXPECT_EQ(BuildPageHeader(1234), "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
-                                     "Content-Length: 1234\r\n\r\n");
+    EXPECT_EQ(BuildPageHeader(1234, "Sun, 06 Nov 1994 08:49:37 GMT"),
+              "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+              "Content-Length: 1234\r\nDate: Sun, 06 Nov 1994 08:49:37 GMT\r\n\r\n");
 }
 
 TEST(BuildPage, NameIsEscapedTextAndEncodedLink)
 {
-    const std::string page = BuildPageBody("h", {{"x", "\xE4\xB8\xAD #1 <b>&'\"%.txt", 0}});
-    EXPECT_NE(page.find("<li><a href=\"/%E4%B8%AD%20%231%20%3Cb%3E%26%27%22%25.txt\">"
-                        "\xE4\xB8\xAD #1 &lt;b&gt;&amp;&#39;&quot;%.txt</a> (0 B)</li>"),
+    const std::string page = BuildPageBody(TEXTS, {File("\xE4\xB8\xAD #1 <b>&'\"%.mp4")});
+    const std::string link = "/%E4%B8%AD%20%231%20%3Cb%3E%26%27%22%25.mp4";
+    const std::string text = "\xE4\xB8\xAD #1 &lt;b&gt;&amp;&#39;&quot;%.mp4";
+    EXPECT_NE(page.find("<li><a href=\"" + link + "\">" + text + "</a> (0 B) <a class=\"d\" href=\"" + link +
+                        "\" download=\"" + text + "\">"),
               std::string::npos)
         << page;
-    // A name with no UTF-8 form is shown and linked as the list's own bytes.
-    const std::string raw = BuildPageBody("h", {{"\xFF\xD6.txt", "", 1}});
-    EXPECT_NE(raw.find("<li><a href=\"/%FF%D6.txt\">\xFF\xD6.txt</a> (1 B)</li>"), std::string::npos) << raw;
-    EXPECT_NE(BuildPageBody("<b>", {}).find("<title>&lt;b&gt;</title>"), std::string::npos);
+    EXPECT_NE(BuildPageBody({"<b>", "<i>"}, {File("a.jpg")}).find("<title>&lt;b&gt;</title>"), std::string::npos);
+    EXPECT_NE(BuildPageBody({"<b>", "<i>"}, {File("a.jpg")}).find(">&lt;i&gt;</a>"), std::string::npos);
+}
+
+TEST(BuildPage, ShownTypesGetASaveLinkBesideTheirName)
+{
+    for (const char* name : {"a.mp4", "a.MKV", "a.mp3", "a.jpg", "a.png", "a.pdf", "a.txt", "a.vtt"}) {
+        EXPECT_NE(BuildPageBody(TEXTS, {File(name)}).find(" download=\""), std::string::npos) << name;
+    }
+    for (const char* name : {"a.zip", "a.exe", "index.html", "a.srt", "a"}) {
+        EXPECT_EQ(BuildPageBody(TEXTS, {File(name)}).find(" download"), std::string::npos) << name;
+    }
+}
+
+TEST(PageLink, FirstOfANameKeepsThePlainLinkLaterOnesTheirKey)
+{
+    const std::vector<ListedFile> files = {
+        File("DSC0001.JPG", 1, "C:\\cam1\\"),
+        File("DSC0001.JPG", 2, "C:\\cam2\\"),
+        File("a.txt", 3, "C:\\cam1\\"),
+        File("DSC0001.JPG", 4, "D:\\x\\"),
+        File("index.html", 5, "C:\\site\\"),   // its plain link would ask for the page
+        File("dsc0001.jpg", 6, "C:\\cam3\\"),  // another name: case counts in links
+        File("DSC0001.JPG", 1, "C:\\cam1\\"),  // the same path listed again
+    };
+    std::vector<std::string> links;
+    for (size_t i = 0; i < files.size(); ++i) links.push_back(PageLink(files, i));
+    EXPECT_EQ(links[0], "/DSC0001.JPG");
+    EXPECT_EQ(links[1], "/" + EntryKey("C:\\cam2\\DSC0001.JPG") + "/DSC0001.JPG");
+    EXPECT_EQ(links[2], "/a.txt");
+    EXPECT_EQ(links[3], "/" + EntryKey("D:\\x\\DSC0001.JPG") + "/DSC0001.JPG");
+    EXPECT_EQ(links[4], "/" + EntryKey("C:\\site\\index.html") + "/index.html");
+    EXPECT_EQ(links[5], "/dsc0001.jpg");
+    // Every link leads to its own entry, or to an entry of the very same path.
+    for (size_t i = 0; i < files.size(); ++i) {
+        const int found = FindRequestedFile(files, RequestedName(links[i]));
+        ASSERT_GE(found, 0) << links[i];
+        EXPECT_EQ(files[static_cast<size_t>(found)].size, files[i].size) << links[i];
+    }
+    // The plain link of a repeated name stays the first entry's.
+    EXPECT_EQ(FindRequestedFile(files, "DSC0001.JPG"), 0);
+    EXPECT_TRUE(IsPagePath("/index.html"));
+}
+
+TEST(PageLink, KeysAreSixteenHexDigitsOfThePath)
+{
+    EXPECT_EQ(EntryKey(""), "cbf29ce484222325");  // FNV-1a's starting value
+    EXPECT_EQ(EntryKey("a"), "af63dc4c8601ec8c");
+    EXPECT_NE(EntryKey("C:\\a\\x.txt"), EntryKey("C:\\b\\x.txt"));
+    EXPECT_EQ(EntryKey("C:\\a\\x.txt"), EntryKey("C:\\a\\x.txt"));
+}
+
+TEST(FindRequestedFile, KeyedLinksNeedTheirKeyAndName)
+{
+    const std::vector<ListedFile> files = {File("x.txt", 0, "C:\\a\\"), File("x.txt", 1, "C:\\b\\")};
+    const std::string key = EntryKey("C:\\b\\x.txt");
+    const struct {
+        std::string requested;
+        int found;
+    } cases[] = {
+        {key + "/x.txt", 1},
+        {key + "/x%2Etxt", 1},                  // the name decoded
+        {key + "/y.txt", -1},                   // the key of another name
+        {EntryKey("C:\\c\\x.txt") + "/x.txt", -1},  // a path no longer listed: not some other x.txt
+        {key.substr(1) + "/x.txt", -1},         // too short to be a key
+        {key + "/", -1},
+        {"0123456789ABCDEF/x.txt", -1},         // keys are lower case
+        {"x.txt", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FindRequestedFile(files, c.requested), c.found) << c.requested;
 }
 
 std::vector<ListedFile> Listed(const std::vector<std::pair<std::string, std::string>>& names)
 {
     std::vector<ListedFile> files;
-    for (const auto& name : names) files.push_back(ListedFile{name.first, name.second, 0});
+    for (const auto& name : names) files.push_back(ListedFile{name.second, name.first, EntryKey(name.second), 0});
     return files;
 }
 
-TEST(FindRequestedFile, Utf8NameFirstThenTheListsBytesDecodedThenAsTheyCame)
+TEST(FindRequestedFile, Utf8NameFirstThenTheAnsiNameDecodedThenAsItCame)
 {
     const std::vector<ListedFile> files = Listed({
         {"a b.txt", "a b.txt"},
@@ -216,8 +295,8 @@ TEST(FindRequestedFile, Utf8NameFirstThenTheListsBytesDecodedThenAsTheyCame)
         {"x#1.txt", "x#1.txt"},
         {"X#1.txt", "X#1.txt"},
         {"a b.txt", "a b.txt"},       // the same bare name again
-        {"\xFF.bin", ""},             // no UTF-8 form
-        {"\xE4\xB8\xAD.txt", "\xE6\xB6\x93?.txt"},  // its bytes happen to spell another name's UTF-8
+        {"", "\xEB\xB3\xB4.txt"},    // a name the ANSI code page cannot spell (보.txt)
+        {"\xE4\xB8\xAD.txt", "\xE6\xB6\x93?.txt"},  // its ANSI bytes happen to spell another name's UTF-8
     });
     const struct {
         const char* requested;
@@ -229,12 +308,13 @@ TEST(FindRequestedFile, Utf8NameFirstThenTheListsBytesDecodedThenAsTheyCame)
         {"100%.txt", 1},            // raw: a "%" without hex digits
         {"a%2541.txt", 2},          // the link of "a%41.txt"
         {"a%41.txt", 2},            // raw: decodes to "aA.txt", not listed
-        {"%E4%B8%AD.txt", 3},       // today's link: UTF-8 wins over the bytes of entry 8
-        {"%D6%D0.txt", 3},          // an older link: the list's bytes, percent-encoded
-        {"\xD6\xD0.txt", 3},        // raw list bytes
+        {"%E4%B8%AD.txt", 3},       // today's link: UTF-8 wins over the ANSI bytes of entry 8
+        {"%D6%D0.txt", 3},          // an older link: the ANSI name, percent-encoded
+        {"\xD6\xD0.txt", 3},        // raw ANSI bytes
         {"x%231.txt", 4},
         {"X%231.txt", 5},           // case counts
-        {"%FF.bin", 7},
+        {"%EB%B3%B4.txt", 7},
+        {"\xEB\xB3\xB4.txt", 7},
         {"%5Cf%5Ca%20b.txt", -1},   // no way out of the bare names
         {"nothing.txt", -1},
         {"", -1},
@@ -245,15 +325,40 @@ TEST(FindRequestedFile, Utf8NameFirstThenTheListsBytesDecodedThenAsTheyCame)
 
 TEST(FindRequestedFile, EveryLinkOnThePageLeadsToItsOwnEntry)
 {
-    const std::vector<std::string> entries = {"C:\\f\\%41", "C:\\f\\A", "C:\\f\\\xD6\xD0", "C:\\f\\ #&<>'\"%25%"};
+    const std::vector<std::string> names = {"%41", "A", ZHONG_UTF8, " #&<>'\"%25%", "index.html", "A",
+                                            "\xF0\x9F\x98\x80.txt"};
     std::vector<ListedFile> files;
-    for (const std::string& entry : entries) files.push_back(ListedFile{BareName(entry), BareName(entry), 0});
-    files[2].utf8Name = ZHONG_UTF8;
+    for (size_t i = 0; i < names.size(); ++i) files.push_back(File(names[i], static_cast<int64_t>(i),
+                                                                   "C:\\" + std::to_string(i) + "\\"));
+    const std::string page = BuildPageBody(TEXTS, files);
+    size_t at = 0;
     for (size_t i = 0; i < files.size(); ++i) {
-        const std::string page = BuildPageBody("h", {files[i]});
-        const size_t start = page.find("href=\"/") + 7;
-        const std::string link = page.substr(start, page.find('"', start) - start);
-        EXPECT_EQ(FindRequestedFile(files, link), static_cast<int>(i)) << entries[i];
+        at = page.find("<li><a href=\"/", at) + 14;
+        const std::string link = page.substr(at, page.find('"', at) - at);
+        EXPECT_EQ(FindRequestedFile(files, link), static_cast<int>(i)) << names[i];
+    }
+}
+
+TEST(Refusals, ShortPagesWithTheirStatusAndDate)
+{
+    const std::string body = BuildRefusalBody("T<", "x & y", "back");
+    EXPECT_EQ(body, "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>T&lt;</title>"
+                    "<style>body{font-family:sans-serif;margin:1em;line-height:1.5}</style></head><body>"
+                    "<h2>T&lt;</h2><p>x &amp; y</p><p><a href=\"/\">back</a></p></body></html>");
+    const std::string date = "Sun, 06 Nov 1994 08:49:37 GMT";
+    const struct {
+        Refusal refusal;
+        const char* status;
+    } cases[] = {
+        {Refusal::BadRequest, "HTTP/1.0 400 Bad Request\r\n"},
+        {Refusal::NotFound, "HTTP/1.0 404 Not Found\r\n"},
+        {Refusal::Unreadable, "HTTP/1.0 500 Internal Server Error\r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BuildRefusal(c.refusal, date, "<p>"),
+                  std::string(c.status) + "Content-Type: text/html; charset=utf-8\r\nContent-Length: 3\r\nDate: " +
+                      date + "\r\n\r\n<p>");
     }
 }
 
@@ -376,42 +481,122 @@ TEST(ChooseRange, OnePartWholeFileOrNothing)
     EXPECT_EQ(far.length, 2);
 }
 
-DownloadInfo Info(int64_t size, const std::string& name)
+const char DATE[] = "Mon, 07 Nov 1994 08:49:37 GMT";
+
+DownloadInfo Info(int64_t size, const std::string& name, const char* type = "application/zip")
 {
-    return DownloadInfo{size, name, "video/mp4", "\"3E8-1\"", "Sun, 06 Nov 1994 08:49:37 GMT"};
+    return DownloadInfo{size, name, type, "\"3E8-1\"", "Sun, 06 Nov 1994 08:49:37 GMT", DATE};
 }
 
-const char VALIDATORS[] =
-    "Accept-Ranges: bytes\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\nETag: \"3E8-1\"\r\nConnection: close\r\n";
+const std::string VALIDATORS = std::string(
+    "Accept-Ranges: bytes\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\nETag: \"3E8-1\"\r\nConnection: close\r\n"
+    "Date: ") + DATE + "\r\n";
 
 TEST(BuildDownloadHeader, WholePartOrUnsatisfiableWithValidators)
 {
     EXPECT_EQ(BuildDownloadHeader(Info(1000, ""), RangeChoice{RangeKind::Whole, 0, 1000}),
-              std::string("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: 1000\r\n") + VALIDATORS +
+              "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Length: 1000\r\n" + VALIDATORS + "\r\n");
+    EXPECT_EQ(BuildDownloadHeader(Info(1000, "a b.zip"), RangeChoice{RangeKind::Partial, 100, 100}),
+              "HTTP/1.1 206 Partial Content\r\nContent-Type: application/zip\r\nContent-Length: 100\r\n"
+              "Content-Range: bytes 100-199/1000\r\n"
+              "Content-Disposition: attachment; filename=\"a b.zip\"; filename*=UTF-8''a%20b.zip\r\n" +
+                  VALIDATORS + "\r\n");
+    EXPECT_EQ(BuildDownloadHeader(Info(1000, "a.zip"), RangeChoice{RangeKind::Unsatisfiable, 0, 0}),
+              "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */1000\r\nContent-Length: 0\r\n" + VALIDATORS +
                   "\r\n");
-    EXPECT_EQ(BuildDownloadHeader(Info(1000, "a b.mp4"), RangeChoice{RangeKind::Partial, 100, 100}),
-              std::string("HTTP/1.1 206 Partial Content\r\nContent-Type: video/mp4\r\nContent-Length: 100\r\n"
-                          "Content-Range: bytes 100-199/1000\r\n"
-                          "Content-Disposition: attachment; filename=\"a b.mp4\"; filename*=UTF-8''a%20b.mp4\r\n") +
-                  VALIDATORS + "\r\n");
-    EXPECT_EQ(BuildDownloadHeader(Info(1000, "a.mp4"), RangeChoice{RangeKind::Unsatisfiable, 0, 0}),
-              std::string("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */1000\r\nContent-Length: 0\r\n") +
-                  VALIDATORS + "\r\n");
     EXPECT_EQ(BuildDownloadHeader(Info(5368709121LL, ""), RangeChoice{RangeKind::Partial, 5368709119LL, 2}),
-              std::string("HTTP/1.1 206 Partial Content\r\nContent-Type: video/mp4\r\nContent-Length: 2\r\n"
-                          "Content-Range: bytes 5368709119-5368709120/5368709121\r\n") +
+              "HTTP/1.1 206 Partial Content\r\nContent-Type: application/zip\r\nContent-Length: 2\r\n"
+              "Content-Range: bytes 5368709119-5368709120/5368709121\r\n" +
                   VALIDATORS + "\r\n");
+    EXPECT_EQ(BuildNotModifiedHeader(Info(1000, "a.zip")), "HTTP/1.1 304 Not Modified\r\n"
+              "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\nETag: \"3E8-1\"\r\nConnection: close\r\nDate: " +
+                  std::string(DATE) + "\r\n\r\n");
 }
 
-TEST(BuildDownloadHeader, NamesTheSavedFile)
+TEST(BuildDownloadHeader, NamesTheFileInlineForWhatBrowsersShowAttachedOtherwise)
 {
     // "中文 #%\"\\.txt" in UTF-8: every non-ASCII character becomes one "_" in the plain name.
-    const std::string header =
-        BuildDownloadHeader(Info(1, "\xE4\xB8\xAD\xE6\x96\x87 #%\"\\.txt"), RangeChoice{RangeKind::Whole, 0, 1});
-    EXPECT_NE(header.find("\r\nContent-Disposition: attachment; filename=\"__ #___.txt\"; "
-                          "filename*=UTF-8''%E4%B8%AD%E6%96%87%20%23%25%22%5C.txt\r\n"),
-              std::string::npos)
-        << header;
+    const std::string name = "\xE4\xB8\xAD\xE6\x96\x87 #%\"\\.txt";
+    const std::string encoded = "filename=\"__ #___.txt\"; filename*=UTF-8''%E4%B8%AD%E6%96%87%20%23%25%22%5C.txt";
+    const RangeChoice whole{RangeKind::Whole, 0, 1};
+    EXPECT_NE(BuildDownloadHeader(Info(1, name, "text/plain"), whole).find("\r\nContent-Disposition: inline; " + encoded + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(BuildDownloadHeader(Info(1, name, "application/octet-stream"), whole)
+                  .find("\r\nContent-Disposition: attachment; " + encoded + "\r\n"),
+              std::string::npos);
+    for (const char* type : {"video/mp4", "video/x-matroska", "audio/mpeg", "image/jpeg", "application/pdf",
+                             "text/plain", "text/vtt"}) {
+        EXPECT_TRUE(IsShownInline(type)) << type;
+    }
+    for (const char* type : {"application/octet-stream", "application/x-subrip", "application/pdfx", "video"}) {
+        EXPECT_FALSE(IsShownInline(type)) << type;
+    }
+}
+
+TEST(ParseHttpDate, TheThreeFormsThatClientsSend)
+{
+    const int64_t of1994 = 784111777;
+    const struct {
+        const char* text;
+        bool ok;
+        int64_t seconds;
+    } cases[] = {
+        {"Sun, 06 Nov 1994 08:49:37 GMT", true, of1994},
+        {"Sunday, 06-Nov-94 08:49:37 GMT", true, of1994},
+        {"Sun Nov  6 08:49:37 1994", true, of1994},
+        {"Thu, 01 Jan 1970 00:00:00 GMT", true, 0},
+        {"Tue, 29 Feb 2000 01:01:01 GMT", true, 951786061},
+        {"Sun, 07 Feb 2106 06:28:16 GMT", true, 4294967296LL},
+        {"Wed, 01-Jan-20 00:00:00 GMT", true, 1577836800},    // two digits below 70: this century
+        {"Sun, 06 Nov 1994 08:49:37 UTC", false, 0},
+        {"Sun, 06 Nov 1994 08:49 GMT", false, 0},
+        {"Sun, 06 Foo 1994 08:49:37 GMT", false, 0},
+        {"Sun, 32 Nov 1994 08:49:37 GMT", false, 0},
+        {"Sun, 06 Nov 1994 24:00:00 GMT", false, 0},
+        {"Sun, 06 Nov 199 08:49:37 GMT", false, 0},
+        {"\"3E8-1\"", false, 0},
+        {"", false, 0},
+    };
+    for (const auto& c : cases) {
+        int64_t seconds = 0;
+        EXPECT_EQ(ParseHttpDate(c.text, &seconds), c.ok) << c.text;
+        if (c.ok) EXPECT_EQ(seconds, c.seconds) << c.text;
+    }
+    for (const int64_t s : {int64_t{0}, of1994, int64_t{1700000000}, int64_t{4102444800}}) {
+        int64_t back = -1;
+        EXPECT_TRUE(ParseHttpDate(FormatHttpDate(s), &back));
+        EXPECT_EQ(back, s);
+    }
+}
+
+TEST(IsNotModified, TagsDecideBeforeDates)
+{
+    const std::string tag = "\"3E8-1\"";
+    const int64_t modified = 784111777;  // Sun, 06 Nov 1994 08:49:37 GMT
+    const int64_t now = 1700000000;
+    const struct {
+        const char* headers;
+        bool notModified;
+    } cases[] = {
+        {"If-None-Match: \"3E8-1\"\r\n", true},
+        {"If-None-Match: W/\"3E8-1\"\r\n", true},                 // weak comparison
+        {"If-None-Match: \"a\", \"3E8-1\"\r\n", true},
+        {"If-None-Match: *\r\n", true},
+        {"If-None-Match: \"3E8-2\"\r\n", false},
+        {"If-None-Match: 3E8-1\r\n", false},                      // not a quoted tag
+        {"If-None-Match: \"3E8-2\"\r\nIf-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT\r\n", false},  // the tag wins
+        {"If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT\r\n", true},
+        {"If-Modified-Since: Mon, 07 Nov 1994 08:49:37 GMT\r\n", true},
+        {"If-Modified-Since: Sun, 06 Nov 1994 08:49:36 GMT\r\n", false},
+        {"If-Modified-Since: Sun Nov  6 08:49:37 1994\r\n", true},
+        {"If-Modified-Since: Sat, 01 Jan 2100 00:00:00 GMT\r\n", false},  // after now: no date at all
+        {"If-Modified-Since: yesterday\r\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        const std::string request = std::string("GET /a HTTP/1.1\r\n") + c.headers + "\r\n";
+        EXPECT_EQ(IsNotModified(request, tag, modified, now), c.notModified) << c.headers;
+    }
 }
 
 }  // namespace

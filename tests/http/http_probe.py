@@ -14,6 +14,10 @@
                                                  the page and a new download while SILENT clients
                                                  say nothing and SLOW ones read NAME at 1 KiB/s;
                                                  threads and memory of process PID meanwhile
+    http_probe.py many ADDRESS NAME_HEX COUNT RELEASE PID
+                                                 COUNT downloads of NAME at once, each read to the
+                                                 end of its head only; then RELEASE of the answered
+                                                 ones hang up; process PID measured while held
 
 Answers: "hex" holds the bytes when there are at most SHOWN_BYTES of them;
 "length" and "sha256" always describe all of them.
@@ -21,6 +25,8 @@ Answers: "hex" holds the bytes when there are at most SHOWN_BYTES of them;
 import hashlib
 import http.client
 import json
+import os
+import select
 import socket
 import sys
 import threading
@@ -232,11 +238,13 @@ def still_open(sock):
 
 
 def process_figures(pid):
-    """Threads and resident memory (KiB) of a process of this machine (the
+    """Threads, resident memory (KiB) and open file descriptors (its sockets
+    and files, as Wine holds them on Linux) of a process of this machine (the
     test hosts share one process table)."""
     with open("/proc/%d/status" % int(pid)) as f:
         status = dict(line.split(":", 1) for line in f if ":" in line)
-    return {"threads": int(status["Threads"]), "rss_kib": int(status["VmRSS"].split()[0])}
+    return {"threads": int(status["Threads"]), "rss_kib": int(status["VmRSS"].split()[0]),
+            "fds": len(os.listdir("/proc/%d/fd" % int(pid)))}
 
 
 def hold(address, name_hex, silent_count, slow_count, samples, pid):
@@ -306,12 +314,91 @@ def hold(address, name_hex, silent_count, slow_count, samples, pid):
     return result
 
 
+MANY_WAIT = 60          # seconds for the answers of a crowd of downloads to come
+MANY_SETTLE = 3        # seconds without a new answer: the server has taken all it takes
+
+
+def read_heads(socks, heads, deadline, settle, enough=None):
+    """Reads each socket up to the end of its answer's head and no further
+    (a download's data then waits in the buffers); returns once every socket
+    has its head or has been closed, or `enough` of them have their heads
+    and no new one came for `settle` seconds, or at `deadline`."""
+    enough = len(socks) if enough is None else enough
+    last_new = time.time()
+    while time.time() < deadline:
+        waiting = [s for s in socks if heads[s] is not None and b"\r\n\r\n" not in heads[s]]
+        answered = sum(1 for s in socks if heads[s] is not None and b"\r\n\r\n" in heads[s])
+        if not waiting or (answered >= enough and time.time() - last_new > settle):
+            return
+        ready, _, _ = select.select(waiting[:1000], [], [], 0.2)
+        for sock in ready:
+            try:
+                data = sock.recv(512)
+            except (BlockingIOError, InterruptedError):
+                continue
+            except OSError:
+                data = b""
+            if not data:
+                heads[sock] = None  # closed without a head
+                continue
+            heads[sock] += data
+            if b"\r\n\r\n" in heads[sock]:
+                last_new = time.time()
+
+
+def status_of(head):
+    if head is None:
+        return "closed"
+    if b"\r\n\r\n" not in head:
+        return "waiting"
+    return head.split(b"\r\n", 1)[0].decode("latin-1")
+
+
+def many(address, name_hex, count, release, pid):
+    count, release = int(count), int(release)
+    before = process_figures(pid)
+    request = b"GET /" + bytes.fromhex(name_hex) + b" HTTP/1.0\r\n\r\n"
+    socks = []
+    started = time.time()
+    for _ in range(count):
+        sock = socket.socket()
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        sock.settimeout(TIMEOUT)
+        sock.connect((address, PORT))
+        sock.sendall(request)
+        sock.setblocking(False)
+        socks.append(sock)
+    heads = {sock: b"" for sock in socks}
+    read_heads(socks, heads, time.time() + MANY_WAIT, MANY_SETTLE, enough=1)
+    held_after = round(time.time() - started, 1)
+    statuses = [status_of(heads[s]) for s in socks]
+    during = process_figures(pid)
+
+    answered = [s for s in socks if status_of(heads[s]).startswith("HTTP/")]
+    waiting = [s for s in socks if status_of(heads[s]) == "waiting"]
+    for sock in answered[:release]:
+        sock.close()
+    # As many as came free get their answers, and no more: the rest still wait.
+    read_heads(waiting, heads, time.time() + MANY_WAIT, MANY_SETTLE, enough=release)
+    after_release = [status_of(heads[s]) for s in waiting]
+    for sock in socks:
+        sock.close()
+    summary = {}
+    for status in statuses:
+        summary[status] = summary.get(status, 0) + 1
+    released = {}
+    for status in after_release:
+        released[status] = released.get(status, 0) + 1
+    return {"statuses": summary, "after_release": released, "held_after_seconds": held_after,
+            "before": before, "during": during}
+
+
 def cut(address, request_hex):
     return raw(address, request_hex, half_close=True)
 
 
 COMMANDS = {"raw": raw, "cut": cut, "get": get, "head-only": head_only, "busy": busy, "stall": stall, "split": split,
-            "hold": hold}
+            "hold": hold, "many": many}
 
 if __name__ == "__main__":
     print(json.dumps(COMMANDS[sys.argv[1]](*sys.argv[2:])))

@@ -42,6 +42,19 @@ PHONE_AGENT = ("Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHT
                "Chrome/120.0 Mobile Safari/537.36")
 READABLE_FONT_PX = 16
 
+# Files the browser shows (here the texts and the video) open in it from
+# their name; the link beside them saves them.
+SAVE_LINK = "下载"
+
+
+def shown_in_browser(name):
+    return name.endswith((".txt", ".mp4"))
+
+
+# The link that saves entry `index`: its name's link, or the save link beside it.
+def save_link_script(index):
+    return "document.querySelectorAll('li')[%d].querySelector('a:last-child')" % index
+
 # What chrome://downloads knows of its first entry.
 DOWNLOADS_ENTRY = """(() => {
   const item = document.querySelector('downloads-manager').shadowRoot.querySelector('downloads-item');
@@ -90,27 +103,29 @@ class HttpBrowserTest(unittest.TestCase):
     def test_page_reads_as_chinese_in_an_english_browser(self):
         self.assertEqual(self.browser.evaluate("navigator.language"), "en-US")
         self.assertEqual(self.browser.evaluate("document.querySelector('h2').textContent"), "文件列表")
-        texts = self.browser.evaluate("Array.from(document.querySelectorAll('li a')).map(a => a.textContent)")
+        texts = self.browser.evaluate("Array.from(document.querySelectorAll('li a:first-child')).map(a => a.textContent)")
         self.assertEqual(texts, LISTED)
         # Names stay text: no element of the page came from a name.
-        self.assertEqual(self.browser.evaluate("document.body.querySelectorAll('*').length"), 2 + 2 * len(LISTED))
-        # Each size stands beside its name.
+        shown = sum(1 for name in LISTED if shown_in_browser(name))
+        self.assertEqual(self.browser.evaluate("document.body.querySelectorAll('*').length"),
+                         2 + 2 * len(LISTED) + shown)
+        # Each size stands beside its name, and the save link beside what the browser shows.
         items = self.browser.evaluate("Array.from(document.querySelectorAll('li')).map(li => li.textContent)")
-        self.assertEqual(items[0], "a b.txt (13 B)")
+        self.assertEqual(items[0], "a b.txt (13 B) " + SAVE_LINK)
         self.assertEqual(items[list(FILES).index("视频.bin")], "视频.bin (16 MB)")
-        self.assertEqual(items[-1], RESUMED + " (477 MB)")
+        self.assertEqual(items[-1], RESUMED + " (477 MB) " + SAVE_LINK)
         shot = os.path.join(os.environ.get("FT_TESTENV_DIR", tempfile.gettempdir()), "http_page_en.png")
         self.browser.screenshot(shot)
 
     def test_every_file_is_saved_under_its_own_name_byte_for_byte(self):
         for index, name in enumerate(FILES):
-            saved = self.browser.click_and_download(index)
+            saved = self.browser.click_and_download(index, selector="li a:last-child")
             self.assertEqual(os.path.basename(saved), name)
             with open(saved, "rb") as f:
                 self.assertEqual(hashlib.sha256(f.read()).hexdigest(), hashlib.sha256(self.data[name]).hexdigest(),
                                  name)
             # A download leaves the page where it is, ready for the next link.
-            self.assertEqual(self.browser.evaluate("document.querySelectorAll('li a').length"), len(LISTED))
+            self.assertEqual(self.browser.evaluate("document.querySelectorAll('li a:first-child').length"), len(LISTED))
 
     def test_phone_shows_the_page_at_its_own_width_in_readable_text(self):
         self.browser.call("Emulation.setDeviceMetricsOverride", session=True, **PHONE)
@@ -137,7 +152,7 @@ class HttpBrowserTest(unittest.TestCase):
                        check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, timeout=30)
 
     def test_download_lost_on_the_way_resumes_in_chromium(self):
-        self.browser.evaluate("document.querySelectorAll('li a')[%d].click()" % LISTED.index(RESUMED))
+        self.browser.evaluate(save_link_script(LISTED.index(RESUMED)) + ".click()")
         guid = self.browser.wait_event("Browser.downloadWillBegin", 60)["guid"]
         received = 0
         while received < INTERRUPT_AT:

@@ -21,6 +21,10 @@ HELD_SILENT = 100
 HELD_SLOW = 100
 SAMPLES = 5
 HOLD_TIMEOUT = 180
+CROWD = 600             # downloads at once: more than the server takes connections
+SERVED = 512            # the connections it takes
+RELEASED = 10
+CROWD_TIMEOUT = 300
 
 PAGE_ITEM = b'<ul><li><a href="/big.bin">big.bin</a> (1.0 GB)</li></ul></body></html>'
 
@@ -91,6 +95,22 @@ class SlowClientsTest(unittest.TestCase):
         # Every held client was still connected when the others had been served.
         self.assertEqual((result["silent_open"], result["slow_open"]), (HELD_SILENT, HELD_SLOW))
         self.assertEqual(result["during"]["threads"], result["before"]["threads"])
+
+    def test_600_downloads_at_once_512_served_the_rest_wait_their_turn(self):
+        result = self.result(self.start_probe("many", self.server.address, b"big.bin".hex(), str(CROWD),
+                                              str(RELEASED), str(self.app.proc.pid)), CROWD_TIMEOUT)
+        print("%d downloads at once: %s after %s s; program: threads %d -> %d, resident memory %d -> %d KiB, "
+              "file descriptors %d -> %d; after %d hung up, the waiting ones: %s" % (
+                  CROWD, result["statuses"], result["held_after_seconds"], result["before"]["threads"],
+                  result["during"]["threads"], result["before"]["rss_kib"], result["during"]["rss_kib"],
+                  result["before"]["fds"], result["during"]["fds"], RELEASED, result["after_release"]))
+        # As many downloads as the server takes connections, each with its
+        # file open; the rest wait in the backlog, and none gets an error.
+        self.assertEqual(result["statuses"], {"HTTP/1.1 200 OK": SERVED, "waiting": CROWD - SERVED})
+        # A place that comes free goes to one that waited.
+        self.assertEqual(result["after_release"], {"HTTP/1.1 200 OK": RELEASED, "waiting": CROWD - SERVED - RELEASED})
+        self.assertEqual(result["during"]["threads"], result["before"]["threads"])
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

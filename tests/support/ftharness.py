@@ -33,6 +33,8 @@ WM_TRANSFER_PROGRESS = 0x400 + 103
 WM_TRANSFER_DONE = 0x400 + 104
 WM_CLOSE = 0x0010
 ID_SEND, ID_ADD, ID_LIST, ID_COMBO, ID_PROGRESS, ID_SMB = 1, 2, 3, 4, 5, 6
+ID_HTTP_ADDRESS = 7
+QR_CLASS = "FileTransferQrClass"
 
 # Bounds on one driver process: its own command, and beyond a wait that the
 # command itself makes, the time Wine takes to start and end it on a busy machine.

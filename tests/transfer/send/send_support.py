@@ -4,6 +4,7 @@ steps that drive the sending copy."""
 import hashlib
 import os
 import struct
+import subprocess
 import sys
 import time
 
@@ -19,8 +20,25 @@ CHOOSE_TARGET = "请选择目标设备"
 CHOOSE_FILES = "请选择要发送的文件"
 CONNECT_FAILED = "连接目标失败，请确认目标设备在线"
 REFUSED = "文件未送达：接收方拒绝了这批文件。"
-BROKEN = "文件未送达：连接中断。"
-NO_CONFIRMATION = "文件未送达：接收方在 30 秒内没有确认收到全部文件。"
+PROBABLY_REFUSED = "文件未送达：接收方在收下数据之前断开了连接，可能是拒绝了这批文件（对方未说明原因）。"
+CANCEL = "取消"
+SEND = "发送"
+WAITING_ANSWER = "等待对方确认…"
+WAITING_REPLY = "等待对方确认收到…"
+CLOSE_PROMPT = "正在传输文件。现在退出会停止传输，确定要退出吗？"
+IDYES, IDNO = 6, 7
+
+
+def stopped_at(index, name, why):
+    """The sender's box text for a batch that stopped at file `index`
+    (1-based) named `name`, with the text after the name."""
+    return "本批文件停在第 %d 个文件“%s”%s" % (index, name, why)
+
+
+USER_STOPPED = "：你取消了发送。"
+BROKEN_AFTER_ALL = "文件可能未送达：数据已全部发出，但连接在接收方确认收到之前中断。"
+FILE_CHANGED = "：该文件在发送过程中被修改，发送已停止，接收方不会保存它。"
+RECEIVER_STOPPED = "：接收方停止了接收。\r\n原因："
 
 
 def header(files):
@@ -75,7 +93,7 @@ class RawPeer:
     stream it is sent (see raw_listener.py)."""
 
     def __init__(self, host, folder, hold=False, refuse=None, reset=None, never_close=False, reset_at_end=False,
-                 port=8888):
+                 port=8888, reply_after=None, stop_at=None, count_only=False):
         self.out = os.path.join(folder, "stream-%d" % time.monotonic_ns())
         self.hold_flag = self.out + ".go"
         args = [sys.executable, RAW_LISTENER, host.address, port, self.out]
@@ -89,6 +107,12 @@ class RawPeer:
             args += ["--never-close"]
         if reset_at_end:
             args += ["--reset-at-end"]
+        if reply_after is not None:
+            args += ["--reply-after", reply_after]
+        if stop_at is not None:
+            args += ["--stop-at", stop_at[0], stop_at[1]]
+        if count_only:
+            args += ["--count-only"]
         self.proc = host.raw(args)
         wait_for(lambda: os.path.exists(self.out + ".ready"), 20, "the raw listener to listen")
 
@@ -109,6 +133,20 @@ class RawPeer:
             return None
         with open(self.out, "rb") as f:
             return f.read()
+
+    def end_time(self):
+        """When the sender's end of the stream (or a reset) reached the
+        peer, on the monotonic clock; None before."""
+        try:
+            with open(self.out + ".end") as f:
+                return float(f.read())
+        except (OSError, ValueError):
+            return None
+
+    def data_count(self):
+        """--count-only: the data bytes that arrived after the header."""
+        with open(self.out + ".count") as f:
+            return int(f.read())
 
     def saw_connection(self):
         return self.connected() or os.path.exists(self.out)
@@ -158,6 +196,41 @@ def select(app, *indices):
 
 def send_enabled(app):
     return next(c for c in app.controls() if c["id"] == h.ID_SEND)["enabled"]
+
+
+def send_button_text(app):
+    return h.text_of(next(c for c in app.controls() if c["id"] == h.ID_SEND)["text"])
+
+
+def outgoing_labels(app):
+    """The outgoing display's two labels: (speed or what it waits for, bytes of total)."""
+    statics = [c for c in app.controls() if c["class"] == "Static"]
+    speed = next(c for c in statics if c["rect"][:2] == [10, 250])
+    figures = next(c for c in statics if c["rect"][:2] == [160, 250])
+    return h.text_of(speed["text"]), h.text_of(figures["text"])
+
+
+def screenshot(host, name):
+    """Saves the host's display as NAME.png in the folder FT_SCREENSHOTS
+    names, when it names one (to look at what a test saw; run such a test
+    alone, as the hosts of all tests share one display). One picture at once:
+    ftharness.screenshot waits for a display that stands still, and a batch
+    under way keeps it moving."""
+    folder = os.environ.get("FT_SCREENSHOTS")
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+        subprocess.run(["import", "-window", "root", os.path.join(folder, name + ".png")],
+                       env=dict(os.environ, DISPLAY=host.env["DISPLAY"]), check=False, timeout=60)
+
+
+def hold_file(host, path, share, folder):
+    """Another Wine program on `host` holds `path` open with share mode
+    `share` (1 read, 2 write, 4 delete); returns a function that lets go."""
+    flag = os.path.join(folder, "let-go-%d" % time.monotonic_ns())
+    host.popen(["env", "WINEDEBUG=-all", "wine", h.DRIVER_EXE, "hold-file", h.hexgbk(host.winpath(path)), str(share),
+                host.winpath(flag)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    wait_for(lambda: os.path.exists(flag + ".held"), 60, "the file to be held")
+    return lambda: open(flag, "w").close()
 
 
 def box_texts(box):

@@ -10,7 +10,7 @@ import unittest
 
 import ftharness as h
 from testnet import TestNet
-from send_support import (COMPLETE, ERROR, NOTICE, REFUSED, box_texts, expect_box, no_box, request_window,
+from send_support import (COMPLETE, ERROR, NOTICE, PROBABLY_REFUSED, box_texts, expect_box, no_box, request_window,
                           select, sha256_file, wait_for, write_file)
 
 REFERENCE_EXE = os.environ.get("FT_REFERENCE_EXE", "")
@@ -94,8 +94,10 @@ class InteropTest(unittest.TestCase):
         self.assert_stored(self.current, names)
 
     def test_a_refusal_on_either_side_stores_nothing(self):
+        # The older copy sends no reply: its reset is taken for a refusal,
+        # and the box says that this is a guess.
         self.batch(self.current, self.current_host, self.older, self.older_host, NO)
-        expect_box(self, self.current, ERROR, REFUSED, 60000)
+        expect_box(self, self.current, ERROR, PROBABLY_REFUSED, 60000)
         no_box(self, self.older, 500)
         self.assertFalse(os.path.exists(os.path.join(self.older.cwd, "Received")))
 

@@ -1,7 +1,8 @@
 """The sending side of the real program under Wine, against a bare TCP peer on
 a second test host that records every byte: the order of the Send checks,
-the failed connect, and the exact stream of a batch (header, bare names in
-list order, measured sizes, data), with Send disabled until completion."""
+the failed connect, the exact stream of a batch (header, bare names in list
+order, measured sizes, data), files that cannot be read or that another
+program holds open, and a receiver without replies (the first release)."""
 import os
 import shutil
 import tempfile
@@ -9,9 +10,10 @@ import unittest
 
 import ftharness as h
 from testnet import TestNet
-from send_support import (CHOOSE_FILES, CHOOSE_TARGET, COMPLETE, CONNECT_FAILED, ERROR, NO_CONFIRMATION, NOTICE,
-                          REFUSED, RawPeer, add_target, expect_box, header, no_box, raw_send, request_window, select,
-                          send_enabled, stream, wait_for, write_file)
+from send_support import (CANCEL, CHOOSE_FILES, CHOOSE_TARGET, COMPLETE, CONNECT_FAILED, ERROR, IDNO, IDYES, NOTICE,
+                          PROBABLY_REFUSED, SEND, WAITING_ANSWER, WAITING_REPLY, RawPeer, add_target, box_texts,
+                          expect_box, header, hold_file, no_box, outgoing_labels, raw_send, request_window,
+                          screenshot, select, send_button_text, send_enabled, stream, wait_for, write_file)
 
 MIB = 1 << 20
 
@@ -98,19 +100,22 @@ class SendTest(unittest.TestCase):
         self.assertFalse(peer.saw_connection())
         self.assertEqual(self.app.close(), 0)
 
-    def test_three_of_five_selected_files_go_in_list_order_under_bare_names(self):
-        data = os.urandom(100000)  # not a whole number of chunks
-        self.add([("one.txt", b"first"), ("empty.bin", b""), ("gone.txt", b"x" * 50),
-                  ("数据.bin", data), ("five.txt", b"5")])
-        os.remove(os.path.join(self.files, "gone.txt"))  # listed, then deleted
+    def test_files_of_every_size_go_byte_for_byte_in_list_order_under_bare_names(self):
+        # Sizes around the pieces the data moves in (whichever is chosen),
+        # an empty file, a name with Chinese characters; three of them not
+        # selected, the rest in list order whatever the order of selection.
+        sizes = [0, 1, 65535, 65537, 262143, 262145, 1048575, 1048577, 3 * 1048576 + 7, 100000]
+        files = [("f%02d.bin" % i, os.urandom(size)) for i, size in enumerate(sizes)]
+        files[4] = ("数据.bin", files[4][1])
+        self.add([("first.txt", b"not selected")] + files + [("last.txt", b"not selected")])
         peer = self.peer()
         add_target(self.app, self.peer_host.address)
-        select(self.app, 3, 1, 2)
+        select(self.app, *reversed(range(1, len(files) + 1)))
         self.send_and_complete()
-
-        expected = stream([(b"empty.bin", b""), (b"gone.txt", b""), ("数据.bin".encode("gbk"), data)])
-        self.assertEqual(peer.received(), expected)
+        self.assertEqual(peer.received(), stream([(name.encode("gbk"), data) for name, data in files]))
         self.assertTrue(send_enabled(self.app))
+        self.assertEqual(send_button_text(self.app), SEND)
+        self.assertEqual(outgoing_labels(self.app)[1], "%.2f MB / %.2f MB" % ((sum(sizes) / MIB,) * 2))
 
     def test_a_path_selected_twice_is_sent_twice(self):
         data = os.urandom(20000)
@@ -122,74 +127,74 @@ class SendTest(unittest.TestCase):
         self.send_and_complete()
         self.assertEqual(peer.received(), stream([(b"twice.bin", data), (b"twice.bin", data)]))
 
-    def test_send_disabled_while_sending_and_sizes_fixed_at_the_press(self):
-        # The peer reads nothing until released, as a receiver whose user
-        # has not answered: the sender blocks inside the first, large file.
-        big = os.urandom(16 * MIB)
-        shrink = os.urandom(64 * 1024 + 5)
-        vanish = os.urandom(10000)
-        after = os.urandom(3000)
-        self.add([("big.bin", big), ("shrink.bin", shrink), ("vanish.bin", vanish), ("after.bin", after)])
-        peer = self.peer(hold=True)
+    def test_files_that_cannot_be_read_are_never_announced(self):
+        # One file held by another program that shares it with nobody, one
+        # deleted after it was listed, two readable ones.
+        self.add([("a.txt", b"first"), ("locked.bin", b"locked" * 100), ("gone.txt", b"gone"), ("b.txt", b"second")])
+        locked = os.path.join(self.files, "locked.bin")
+        let_go = hold_file(self.sender_host, locked, 0, self.files)
+        self.addCleanup(let_go)
+        os.remove(os.path.join(self.files, "gone.txt"))
         add_target(self.app, self.peer_host.address)
         select(self.app, 0, 1, 2, 3)
+        unreadable = "以下 2 个文件无法读取（已被删除、移动或被其他程序锁定），不会发送：\r\n%s\r\n%s\r\n\r\n是否发送其余 2 个文件？" % (
+            self.sender_host.winpath(locked), self.sender_host.winpath(os.path.join(self.files, "gone.txt")))
+
+        # No: nothing is sent, no connection is made.
+        peer = self.peer()
         self.app.command(h.ID_SEND)
-        wait_for(peer.connected, 20, "the connection")
-        wait_for(lambda: not send_enabled(self.app), 10, "Send to be disabled")
+        box = self.app.msgbox()
+        self.assertEqual(box_texts(box), (NOTICE, unreadable))
+        self.assertEqual(sorted(box["buttons"]), [IDYES, IDNO])
+        self.app.close_msgbox(box, IDNO)
+        no_box(self, self.app, 1000)
+        self.assertFalse(peer.saw_connection())
+        self.assertEqual(send_button_text(self.app), SEND)
 
-        # Pressing Send again meanwhile starts nothing.
+        # Yes: the others go, and only they are announced.
         self.app.command(h.ID_SEND)
-        no_box(self, self.app, 500)
+        box = self.app.msgbox()
+        screenshot(self.sender_host, "unreadable-files")
+        self.assertEqual(box_texts(box), (NOTICE, unreadable))
+        self.app.close_msgbox(box, IDYES)
+        expect_box(self, self.app, NOTICE, COMPLETE)
+        self.assertEqual(peer.received(), stream([(b"a.txt", b"first"), (b"b.txt", b"second")]))
 
-        # Changed after the press: grown, shrunk, deleted.
-        with open(os.path.join(self.files, "big.bin"), "ab") as f:
-            f.write(b"grown after the press")
-        with open(os.path.join(self.files, "shrink.bin"), "r+b") as f:
-            f.truncate(1000)
-        os.remove(os.path.join(self.files, "vanish.bin"))
-        self.assertFalse(send_enabled(self.app))
-        # What went out before the peer stopped reading shows on the bar.
-        position = self.app.driver_json("progress", self.app.hwnd, h.ID_PROGRESS)
-        self.assertEqual(position["high"], 1000)
-        self.assertTrue(0 < position["pos"] < 1000, position)
+        # Nothing readable: nothing is sent.
+        select(self.app, 2)
+        self.app.command(h.ID_SEND)
+        expect_box(self, self.app, NOTICE, "选中的文件都无法读取（已被删除、移动或被其他程序锁定），没有发送任何文件：\r\n" +
+                   self.sender_host.winpath(os.path.join(self.files, "gone.txt")))
+        self.assertEqual(send_button_text(self.app), SEND)
 
-        peer.release()
-        expect_box(self, self.app, NOTICE, COMPLETE, timeout_ms=60000)
-        self.assertTrue(send_enabled(self.app))
-        self.assertEqual(self.app.driver_json("progress", self.app.hwnd, h.ID_PROGRESS)["pos"], 1000)
-
-        got = peer.received()
-        sizes = [(b"big.bin", len(big)), (b"shrink.bin", len(shrink)), (b"vanish.bin", len(vanish)),
-                 (b"after.bin", len(after))]
-        head = header(sizes)
-        self.assertEqual(got[:len(head)], head)
-        body = got[len(head):]
-        self.assertEqual(len(body), sum(size for _, size in sizes), "each file takes exactly its announced size")
-        # The growth is cut off; what the shrunk or deleted files no longer
-        # give is zeros, so the file after them arrives intact.
-        self.assertEqual(body[:len(big)], big)
-        body = body[len(big):]
-        self.assertEqual(body[:len(shrink)], shrink[:1000] + bytes(len(shrink) - 1000))
-        body = body[len(shrink):]
-        self.assertEqual(body[:len(vanish)], bytes(len(vanish)))
-        self.assertEqual(body[len(vanish):], after)
-
-        # Another batch afterwards works as the first.
-        second = self.peer()
-        select(self.app, 3)
+    def test_a_file_another_program_holds_open_for_writing_arrives_whole(self):
+        # A log being written (shared for reading and writing) and a document
+        # open in its editor (shared for reading only).
+        log = os.urandom(300000)
+        doc = os.urandom(5000)
+        self.add([("app.log", log), ("doc.txt", doc)])
+        for name, share in (("app.log", 3), ("doc.txt", 1)):
+            let_go = hold_file(self.sender_host, os.path.join(self.files, name), share, self.files)
+            self.addCleanup(let_go)
+        peer = self.peer()
+        add_target(self.app, self.peer_host.address)
+        select(self.app, 0, 1)
         self.send_and_complete()
-        self.assertEqual(second.received(), stream([(b"after.bin", after)]))
+        self.assertEqual(peer.received(), stream([(b"app.log", log), (b"doc.txt", doc)]))
 
-    def test_incoming_batch_finishing_first_does_not_let_a_second_send_start(self):
+    def test_an_incoming_batch_leaves_the_outgoing_display_alone(self):
         # An outgoing batch waits on a peer that does not read; meanwhile an
-        # incoming batch is accepted and completes, which enables Send again.
-        big = os.urandom(16 * MIB)
+        # incoming batch is accepted and completes.
+        big = os.urandom(64 * MIB)
         self.add([("big.bin", big)])
         peer = self.peer(hold=True)
         add_target(self.app, self.peer_host.address)
         select(self.app, 0)
         self.app.command(h.ID_SEND)
         wait_for(peer.connected, 20, "the connection")
+        wait_for(lambda: outgoing_labels(self.app)[0] == WAITING_ANSWER, 30, "the waiting text")
+        before = (outgoing_labels(self.app), self.app.driver_json("progress", self.app.hwnd, h.ID_PROGRESS)["pos"])
+        self.assertTrue(0 < before[1] < 1000, before)
 
         incoming = raw_send(self.peer_host, self.sender_host.address, stream([(b"in.txt", b"incoming")]))
         dialog = request_window(self.sender_host, self.peer_host.address)
@@ -197,26 +202,22 @@ class SendTest(unittest.TestCase):
         self.assertEqual(self.app.driver("command", dialog, 1)[0], 0)  # Yes
         expect_box(self, self.app, NOTICE, COMPLETE)
         incoming.wait(timeout=20)
-        self.assertTrue(send_enabled(self.app))
-
-        # A second Send while the first batch still runs starts nothing (the
-        # peer would refuse a second connection with an error box) and
-        # disables Send again.
-        self.app.command(h.ID_SEND)
-        no_box(self, self.app, 1000)
-        self.assertFalse(send_enabled(self.app))
+        self.assertEqual((outgoing_labels(self.app), self.app.driver_json("progress", self.app.hwnd, h.ID_PROGRESS)["pos"]),
+                         before)
+        self.assertEqual(send_button_text(self.app), CANCEL)
 
         peer.release()
         expect_box(self, self.app, NOTICE, COMPLETE, timeout_ms=60000)
-        self.assertTrue(send_enabled(self.app))
+        self.assertEqual(send_button_text(self.app), SEND)
         self.assertEqual(peer.received(), stream([(b"big.bin", big)]))
 
-    def test_receiver_that_resets_after_the_header_ends_the_batch_at_once_as_refused(self):
-        # A large batch, refused with a plain close while data is pending;
-        # a small one that fits in the buffers, refused with a reset; and one
-        # whose receiver takes all of it and then resets, which the sender may
-        # meet only after its end of the stream (Wine then hides the reset
-        # from the receive). It cannot tell that one from a refusal.
+    def test_receiver_without_replies_that_resets_after_the_header_probably_refused(self):
+        # A receiver that sends no reply (the first release): a large batch,
+        # refused with a plain close while data is pending; a small one that
+        # fits in the buffers, refused with a reset; and one whose receiver
+        # takes all of it and then resets, which the sender may meet only
+        # after its end of the stream (Wine then hides the reset from the
+        # receive). It cannot tell that one from a refusal: a guess, said so.
         cases = [("big.bin", 64 * MIB, "refuse"), ("small.bin", 1000, "reset"), ("last.bin", 1000, "reset_at_end")]
         for name, size, how in cases:
             with self.subTest(name=name):
@@ -227,26 +228,29 @@ class SendTest(unittest.TestCase):
                 add_target(self.app, self.peer_host.address)
                 select(self.app, len(self.app.list_texts()) - 1)
                 self.app.command(h.ID_SEND)
-                expect_box(self, self.app, ERROR, REFUSED)
+                expect_box(self, self.app, ERROR, PROBABLY_REFUSED)
                 self.assertEqual(peer.received(), head + data if how == "reset_at_end" else head)
                 self.assertTrue(send_enabled(self.app))
                 if size > 16 * MIB:
                     # It stopped where the receiver stopped taking data.
                     self.assertLess(self.app.driver_json("progress", self.app.hwnd, h.ID_PROGRESS)["pos"], 500)
 
-    def test_receiver_that_never_closes_is_not_taken_for_a_delivery(self):
+    def test_receiver_that_never_closes_is_waited_for_until_the_user_cancels(self):
+        # Everything fits in the buffers, so the sender cannot know whether
+        # the other user has answered: it waits, says so, and sets no bound.
         data = os.urandom(100000)
         self.add([("a.bin", data)])
         peer = self.peer(never_close=True)
         add_target(self.app, self.peer_host.address)
         select(self.app, 0)
         self.app.command(h.ID_SEND)
-        # Every byte goes out, then the sender waits for the receiver's close,
-        # 30 s at most.
         self.assertEqual(peer.received(), stream([(b"a.bin", data)]))
-        no_box(self, self.app, 20000)
-        expect_box(self, self.app, ERROR, NO_CONFIRMATION, timeout_ms=30000)
-        self.assertTrue(send_enabled(self.app))
+        wait_for(lambda: outgoing_labels(self.app)[0] == WAITING_REPLY, 20, "the waiting text")
+        no_box(self, self.app, 5000)
+        self.assertEqual(send_button_text(self.app), CANCEL)
+        self.app.command(h.ID_SEND)
+        expect_box(self, self.app, NOTICE, "你取消了发送：文件已全部发出，但接收方尚未确认收到，结果未知。")
+        self.assertEqual(send_button_text(self.app), SEND)
 
 
 if __name__ == "__main__":

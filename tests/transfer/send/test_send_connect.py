@@ -1,7 +1,7 @@
 """Send to a device that does not answer (it was listed, then left): the
 window keeps answering while the connect is tried, the attempt ends with the
-failure box within its bound, a second press meanwhile starts nothing, and
-closing the program during the attempt ends it cleanly."""
+failure box within its bound, 取消 meanwhile ends it at once, and closing the
+program during the attempt ends it cleanly."""
 import json
 import shutil
 import tempfile
@@ -10,7 +10,8 @@ import unittest
 
 import ftharness as h
 from testnet import TestNet
-from send_support import CONNECT_FAILED, ERROR, add_target, box_texts, no_box, select, send_enabled, wait_for, write_file
+from send_support import (CANCEL, CONNECT_FAILED, ERROR, IDYES, NOTICE, SEND, USER_STOPPED, add_target, box_texts, no_box,
+                          select, send_button_text, stopped_at, wait_for, write_file)
 
 CONNECT_BOUND_MS = 5000    # how long Send waits for a connection
 # Beyond the bound: the driver's own start, Wine, a busy machine.
@@ -49,9 +50,7 @@ class SendConnectTest(unittest.TestCase):
         select(self.app, 0)
 
     def test_window_answers_while_connecting_and_the_failure_comes_in_bound(self):
-        # Send, and Send again a second later while the first attempt runs.
-        code, out = self.app.driver("press-and-watch", self.app.hwnd, h.ID_SEND,
-                                    CONNECT_BOUND_MS + BOX_SLACK_MS + 5000, 1000)
+        code, out = self.app.driver("press-and-watch", self.app.hwnd, h.ID_SEND, CONNECT_BOUND_MS + BOX_SLACK_MS + 5000)
         self.assertEqual(code, 0, "no box: %s" % out)
         watched = json.loads(out)
         print("click to box %d ms; longest answer meanwhile %.1f ms over %d answers" % (
@@ -63,16 +62,31 @@ class SendConnectTest(unittest.TestCase):
         self.assertEqual(box_texts(box), (ERROR, CONNECT_FAILED))
         self.assertEqual(box["owner"], self.app.hwnd)
         self.app.close_msgbox(box)
-        # The second press started no attempt of its own: no second box.
-        no_box(self, self.app, CONNECT_BOUND_MS + 1000)
-        self.assertTrue(send_enabled(self.app))
+        no_box(self, self.app, 1000)
+        self.assertEqual(send_button_text(self.app), SEND)
+
+        # 取消 during the attempt ends it at once, as this user's stop.
+        self.app.command(h.ID_SEND)
+        wait_for(lambda: send_button_text(self.app) == CANCEL, 10, "the attempt to start")
+        code, out = self.app.driver("press-and-watch", self.app.hwnd, h.ID_SEND, CONNECT_BOUND_MS)
+        self.assertEqual(code, 0, "no box: %s" % out)
+        print("取消 to box %d ms" % json.loads(out)["box_ms"])
+        box = self.app.msgbox()
+        self.assertEqual(box_texts(box), (NOTICE, stopped_at(1, "a.txt", USER_STOPPED)))
+        self.app.close_msgbox(box)
+        self.assertEqual(send_button_text(self.app), SEND)
         self.assertEqual(self.app.close(), 0)
 
     def test_closing_during_the_attempt_ends_the_program_cleanly(self):
         self.app.command(h.ID_SEND)
-        wait_for(lambda: not send_enabled(self.app), 10, "the attempt to start")
+        wait_for(lambda: send_button_text(self.app) == CANCEL, 10, "the attempt to start")
+        # Closing asks first while a batch is under way.
+        self.app.driver("post", self.app.hwnd, h.WM_CLOSE, 0, 0)
+        box = self.app.msgbox()
+        self.assertIsNotNone(box)
         asked = time.monotonic()
-        self.assertEqual(self.app.close(), 0)
+        self.app.close_msgbox(box, IDYES)
+        self.assertEqual(self.app.wait_exit(), 0)
         print("closed %.2f s after being asked, during the attempt" % (time.monotonic() - asked))
 
 

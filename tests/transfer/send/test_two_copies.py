@@ -12,8 +12,9 @@ import unittest
 
 import ftharness as h
 from testnet import TestNet
-from send_support import (COMPLETE, ERROR, NOTICE, REFUSED, add_target, box_texts, expect_box, no_box,
-                          request_window, select, sha256_file, wait_for, write_big_file, write_file)
+from send_support import (CANCEL, COMPLETE, ERROR, NOTICE, PROBABLY_REFUSED, REFUSED, add_target, box_texts, expect_box, no_box,
+                          request_window, select, send_button_text, sha256_file, wait_for, write_big_file,
+                          write_file)
 
 GIB = 1 << 30
 REQUEST_LIST_ID = 1001
@@ -67,8 +68,8 @@ class TwoCopiesTest(unittest.TestCase):
         self.assertIsNotNone(dialog, "no request window on the receiver")
         offered = self.receiver.driver_json("listbox-texts", dialog, REQUEST_LIST_ID)
         self.assertEqual([h.unhex(t) for t in offered], [h.gbk(n) for n in ("empty.bin", "中文名.txt", "big.bin")])
-        # While the user has not answered, the sender waits with Send disabled.
-        self.assertFalse(next(c for c in self.sender.controls() if c["id"] == h.ID_SEND)["enabled"])
+        # While the user has not answered, the sender's button stops the batch.
+        self.assertEqual(send_button_text(self.sender), CANCEL)
         code, out = self.receiver.driver("command", dialog, 1)  # Yes
         self.assertEqual(code, 0, out)
 
@@ -115,7 +116,11 @@ class TwoCopiesTest(unittest.TestCase):
                     self.assertEqual(sorted(os.listdir(received)), ["a.txt", "b.bin"])
                     shutil.rmtree(received)
                 else:
-                    expect_box(self, self.sender, ERROR, REFUSED)
+                    # A receiver that replies says "refused"; one that only
+                    # resets leaves the sender to guess it, and say so.
+                    box = self.sender.msgbox()
+                    self.assertIn(box_texts(box), [(ERROR, REFUSED), (ERROR, PROBABLY_REFUSED)])
+                    self.sender.close_msgbox(box)
                     no_box(self, self.receiver, 500)
                     self.assertFalse(os.path.exists(received))
 
