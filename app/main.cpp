@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include "app/texts.h"
 #include "discovery/discovery.h"
+#include "discovery/target.h"
 #include "http/http_server.h"
 #include "transfer/receive_server.h"
 
@@ -97,6 +98,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 
     StopHttpServer();
     StopNetwork();
+    StopUDPDiscovery();
+    StopTargetLookups();
     ReleaseWaitingReceiver();
     if (WaitForWorkersToLeave()) {
         DeleteCriticalSection(&g_csDevices);
