@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include "app/texts.h"
 #include "discovery/discovery.h"
+#include "discovery/target.h"
 #include "http/http_server.h"
 #include "transfer/receive_server.h"
 
@@ -85,6 +86,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 
     StopHttpServer();
     StopNetwork();
+    StopUDPDiscovery();
+    StopTargetLookups();
     StopReceiving();
     if (WaitForWorkersToLeave()) DeleteCriticalSection(&g_csDevices);
     WSACleanup();

@@ -11,6 +11,7 @@
 #include "app/ipv4_address.h"
 #include "app/open_file_result.h"
 #include "app/own_address.h"
+#include "app/port_notice.h"
 #include "app/qr_window.h"
 #include "app/progress.h"
 #include "app/shared_state.h"
@@ -205,7 +206,9 @@ void InitControls(HWND window)
         {{"LISTBOX", nullptr, 10, 30, 300, 120, WS_BORDER | WS_VSCROLL | LBS_MULTIPLESEL, ID_LIST_FILES}, &g_hListFiles},
         {{"BUTTON", TXT_BTN_ADD_FILES, 320, 30, 80, 25, 0, ID_BTN_ADD}, nullptr},
         {{"STATIC", TXT_LABEL_TARGET, 10, 160, 40, 20, 0, 0}, nullptr},
-        {{"COMBOBOX", nullptr, 10, 180, 300, 100, CBS_DROPDOWNLIST | CBS_HASSTRINGS, ID_COMBO_TARGET}, &g_hComboTarget},
+        // Editable, as the Run box: a device can be chosen or its address or name typed.
+        {{"COMBOBOX", nullptr, 10, 180, 300, 100, CBS_DROPDOWN | CBS_AUTOHSCROLL | CBS_HASSTRINGS | WS_VSCROLL, ID_COMBO_TARGET},
+         &g_hComboTarget},
         {{PROGRESS_CLASSA, nullptr, 10, 220, 390, 20, 0, ID_PROGRESS}, &g_hProgress},
         {{"STATIC", TXT_SPEED_IDLE, 10, 250, 150, 20, 0, 0}, &g_hStaticSpeed},
         {{"STATIC", httpAddress.c_str(), 10, 280, 400, 20, SS_NOTIFY, ID_HTTP_ADDRESS}, &s_hHttpAddressLabel},
@@ -249,6 +252,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     switch (message) {
     case WM_CREATE:
         InitControls(window);
+        PrepareTargetBox(g_hComboTarget);
         AddDeleteKeyToFileList();
         SetWindowIcon(window);
         DragAcceptFiles(window, TRUE);
@@ -287,6 +291,9 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     case WM_UPDATE_DEVICES:
         UpdateDeviceCombo();
+        return 0;
+    case WM_PORT_TAKEN:
+        OnPortTaken(window, wParam);
         return 0;
     default:
         if (message >= WM_RECEIVE_FIRST && message <= WM_RECEIVE_LAST) return OnReceiveMessage(message, wParam, lParam);

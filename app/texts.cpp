@@ -146,3 +146,16 @@ const char TXT_SMB_CAUSE_NAME_TAKEN[] = "同名共享指向其他文件夹";
 const char TXT_SMB_CAUSE_LINK_RIGHT[] = "无权创建符号链接，请以管理员身份运行";
 const char TXT_SMB_CAUSE_NO_LINKS[] = "此系统不支持符号链接";
 const char TXT_SMB_CAUSE_CODE_FORMAT[] = "错误代码 %lu";
+
+// The target box and the discovery port. "%s" stands for what the user typed
+// (shown through the wide functions) or the port numbers.
+const char TXT_TARGET_MALFORMED_FORMAT[] = "“%s”不是有效的目标。请输入对方的 IPv4 地址（如 192.168.1.20）或计算机名，或从列表中选择设备。";
+const char TXT_TARGET_NOT_FOUND_FORMAT[] = "找不到计算机“%s”。请确认计算机名无误、对方已开机并连在网络上，或改为输入对方的 IPv4 地址。";
+const char TXT_TYPED_TEXT_CUT[] = "…";
+const char TXT_DISCOVERY_NOT_STARTED[] = "无法启动设备发现：其他设备不会出现在“目标”列表中。仍可在“目标”中输入对方的地址或计算机名来发送。";
+const char TXT_PORTS_TAKEN_FORMAT[] = "端口 %s 已被占用，可能已有另一个文件传输程序在本机运行。本窗口仍可使用，但：";
+const char TXT_PORT_LIST_SEPARATOR[] = "、";
+const char TXT_PORT_CONSEQUENCE_BULLET[] = "\r\n· ";
+const char TXT_PORT_CONSEQUENCE_DISCOVERY[] = "不能发现其他设备，其他设备也看不到本机（仍可在“目标”中输入对方的地址或计算机名来发送）";
+const char TXT_PORT_CONSEQUENCE_RECEIVE[] = "不能接收文件";
+const char TXT_PORT_CONSEQUENCE_PAGE[] = "不能提供下载网页";

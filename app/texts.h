@@ -152,3 +152,15 @@ extern const char TXT_SMB_CAUSE_NAME_TAKEN[];     // a share of this name publis
 extern const char TXT_SMB_CAUSE_LINK_RIGHT[];     // no right to create symbolic links, run as administrator
 extern const char TXT_SMB_CAUSE_NO_LINKS[];       // this system does not support symbolic links
 extern const char TXT_SMB_CAUSE_CODE_FORMAT[];    // error code %lu
+
+// The target box and the discovery port (discovery/, app/port_notice.cpp).
+extern const char TXT_TARGET_MALFORMED_FORMAT[];     // "%s" is not a valid target: type an IPv4 address or a computer name
+extern const char TXT_TARGET_NOT_FOUND_FORMAT[];     // computer "%s" not found (check the name, or type its address)
+extern const char TXT_TYPED_TEXT_CUT[];              // "…": ends a typed text cut short in a box
+extern const char TXT_DISCOVERY_NOT_STARTED[];       // device discovery could not start; typed targets still work
+extern const char TXT_PORTS_TAKEN_FORMAT[];          // port %s taken: another copy may be running; this window still works, but:
+extern const char TXT_PORT_LIST_SEPARATOR[];         // "、" between port numbers
+extern const char TXT_PORT_CONSEQUENCE_BULLET[];     // line break and bullet before each consequence
+extern const char TXT_PORT_CONSEQUENCE_DISCOVERY[];  // no devices found, nobody finds this one (typing a target works)
+extern const char TXT_PORT_CONSEQUENCE_RECEIVE[];    // no files received
+extern const char TXT_PORT_CONSEQUENCE_PAGE[];       // no download page

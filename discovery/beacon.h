@@ -1,7 +1,8 @@
 #pragma once
 // The discovery beacon: the text that every running copy broadcasts to
-// announce itself, and the reading of such a text from a datagram.
-// No platform calls, so it is tested and fuzzed on its own.
+// announce itself, the reading of such a text from a datagram, and which
+// senders of beacons are listed. No platform calls, so it is tested and
+// fuzzed on its own.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -17,11 +18,6 @@ constexpr size_t BEACON_TAG_LENGTH = sizeof BEACON_TAG - 1;
 // never cut, so that no beacon is read from part of a bigger datagram.
 constexpr size_t MAX_BEACON_DATAGRAM = 255;
 
-// The Send command reads a device entry into a 32-byte buffer. An address
-// that could not fit there (with its NUL) cannot be a dotted IPv4 address
-// either, so a beacon that carries one is not listed at all.
-constexpr size_t MAX_DEVICE_ADDRESS_LENGTH = 31;
-
 // A copy announces itself once this many whole seconds have passed since its
 // previous beacon (or since it started).
 constexpr std::chrono::seconds BEACON_INTERVAL{5};
@@ -29,25 +25,42 @@ constexpr std::chrono::seconds BEACON_INTERVAL{5};
 // "FTRANS:<address>:<port>".
 std::string FormatBeacon(const std::string& address, int port);
 
-// The address that a received datagram of `length` bytes announces, or
-// nothing when it is not a beacon. The text is the bytes up to the first NUL;
-// it must start with the tag, and the address is what follows the tag up to
-// the next ':' (possibly empty; without that ':' it is no beacon). The port
-// after it is ignored: transfers always go to the fixed transfer port.
-// Datagrams longer than MAX_BEACON_DATAGRAM and addresses longer than
-// MAX_DEVICE_ADDRESS_LENGTH give nothing.
-std::optional<std::string> ParseBeacon(const char* payload, size_t length);
+// The address that a received datagram of `length` bytes announces (host
+// byte order), or nothing when it is no beacon of a copy. The text is the
+// bytes up to the first NUL; it must start with the tag, and the address is
+// what follows the tag up to the next ':' (without that ':' it is no
+// beacon). Only the strict dotted form counts (app/ipv4_address.h): names,
+// control characters, blanks, an empty text and forms such as
+// "010.201.024.002" or "0x0a.1.1.1" are no beacon. The port after the ':'
+// is ignored: transfers always go to the fixed transfer port. Datagrams
+// longer than MAX_BEACON_DATAGRAM give nothing.
+std::optional<uint32_t> ParseBeacon(const char* payload, size_t length);
 
-// The entry under which a beacon is listed, or nothing when it is not
-// listed. `announced` is what the beacon carries (see ParseBeacon), `source`
-// the address the datagram came from, `ownAddresses` this computer's current
-// interface addresses. A beacon that announces loopback or 0.0.0.0 comes from
-// a copy that could not find its own address (one that started offline): it
-// is listed under the datagram's source, which is where that copy can be
-// reached. A copy never lists itself, under any of its addresses, nor lists a
-// loopback address.
-std::optional<std::string> DeviceEntryFor(const std::string& announced, uint32_t source,
-                                          const std::vector<uint32_t>& ownAddresses);
+// 0.0.0.0/8 (this network), 127.0.0.0/8 (loopback), and from 224.0.0.0 on
+// (multicast, the reserved block and the limited broadcast) are never the
+// address of another computer; everything else may be.
+bool IsAnotherComputersAddress(uint32_t address);
+
+// One IPv4 address of this computer and the length of its network prefix.
+struct OwnNetwork {
+    uint32_t address;  // host byte order
+    int prefixLength;
+};
+
+// Whether the sender of a beacon, the datagram's source address `source`,
+// is listed as a device. A device is listed under the address its beacon
+// came from, which is where this computer reaches it, never under the
+// address the beacon announces: the first release announces one address on
+// every network it reaches (on a computer on two networks, the other
+// network's address on one of them) and loopback when it started offline,
+// and a hostile sender announces anything (a broadcast, multicast or outside
+// address). The source must be a host of one of this computer's own networks
+// (`own`): not this computer itself, not a network's own or broadcast
+// address, nothing from outside. So a beacon with a source forged from
+// elsewhere is not listed either, and nothing heard sends files off the
+// local networks. Devices behind a router are reached by typing their
+// address.
+bool IsListableSource(uint32_t source, const std::vector<OwnNetwork>& own);
 
 // Where the beacon of an interface address goes: the broadcast address of
 // its network, so that each network hears the address by which it reaches

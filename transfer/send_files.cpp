@@ -196,8 +196,9 @@ LRESULT OnSendMessage(UINT message, WPARAM wParam, LPARAM lParam)
         ShowOutgoingProgress(static_cast<uint64_t>(lParam));
         break;
     case WM_SEND_CONNECTED:
-        // A typed computer name that was found stays listed.
-        if (!s_send.running->target.address) KeepTypedTarget(s_send.running->target, static_cast<uint32_t>(lParam));
+        // A typed target that was reached (a name or an address) stays
+        // listed; KeepTypedTarget tells a device heard from one typed.
+        KeepTypedTarget(s_send.running->target, static_cast<uint32_t>(lParam));
         break;
     case WM_SEND_DONE:
         OnSendDone(wParam, lParam);

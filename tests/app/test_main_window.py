@@ -1,6 +1,6 @@
 """The real FileTransfer.exe under Wine, looked at and used as a user does:
 its main window, the Add-files dialog, the Send check, closing, and a second
-copy beside the first."""
+copy beside the first (which says that another copy runs)."""
 import os
 import re
 import subprocess
@@ -20,7 +20,8 @@ EXPECTED_CONTROLS = [
     ("ListBox", "", (10, 30, 300, 120), 0x50A00008, 3),
     ("Button", "添加文件", (320, 30, 80, 25), CHILD, 2),
     ("Static", "目标", (10, 160, 40, 20), CHILD, 0),
-    ("ComboBox", "", (10, 180, 300, 100), 0x50000203, 4),
+    # Editable (CBS_DROPDOWN, AUTOHSCROLL); the box hands WS_VSCROLL on to its list.
+    ("ComboBox", "", (10, 180, 300, 100), 0x50000242, 4),
     ("msctls_progress32", "", (10, 220, 390, 20), CHILD, 5),
     ("Static", "速度: 0.0 MB/s", (10, 250, 150, 20), CHILD, 0),
     ("Static", None, (10, 280, 400, 20), CHILD | SS_NOTIFY, h.ID_HTTP_ADDRESS),  # the HTTP address, checked apart
@@ -82,7 +83,7 @@ class MainWindowTest(unittest.TestCase):
                     self.assertGreater(height, rect[3] - 20)
                     self.assertEqual(got["style"] | WS_VSCROLL, style)
                 elif cls == "ComboBox":
-                    # A drop-down list shows its closed height; 100 includes the list.
+                    # A drop-down box shows its closed height (its open list is sized apart).
                     self.assertLess(height, rect[3])
                     self.assertEqual(got["style"], style)
                 else:
@@ -137,11 +138,24 @@ class MainWindowTest(unittest.TestCase):
     def test_closing_asks_nothing_and_exits_with_0(self):
         self.assertEqual(self.app.close(), 0)
 
-    def test_second_copy_opens_its_window_without_any_message(self):
+    def test_second_copy_says_that_another_copy_runs_and_keeps_working(self):
         second = h.App(self.host)
         self.addCleanup(second.kill)
         self.assertNotEqual(second.hwnd, self.app.hwnd)
-        self.assertEqual(self.app.driver("no-msgbox", 2000)[0], 0)
+        # One box, owned by the second copy's window, naming the ports its
+        # workers found taken (the discovery port at least).
+        box = second.msgbox()
+        self.assertIsNotNone(box, "the second copy said nothing")
+        self.assertEqual(box["owner"], second.hwnd)
+        self.assertEqual(box["title_text"], "提示")
+        self.assertRegex(box["body_text"], r"^端口 [0-9、]*9999[0-9、]* 已被占用，可能已有另一个文件传输程序在本机运行。")
+        second.close_msgbox(box)
+        self.assertEqual(second.driver("no-msgbox", 1500)[0], 0, "one box only")
+        # It keeps working for what it can do: Send still asks for a target.
+        second.command(h.ID_SEND)
+        box = second.msgbox()
+        self.assertEqual((box["title_text"], box["body_text"]), ("提示", "请选择目标设备"))
+        second.close_msgbox(box)
         self.assertTrue(second.info()["visible"])
         self.assertEqual(second.close(), 0)
         self.assertEqual(self.app.close(), 0)

@@ -10,10 +10,12 @@
 
 namespace {
 
-std::optional<std::string> Parse(const std::string& datagram)
+std::optional<uint32_t> Parse(const std::string& datagram)
 {
     return ParseBeacon(datagram.data(), datagram.size());
 }
+
+uint32_t Ip(const char* text) { return *ParseDottedIPv4(text); }
 
 // A datagram of exactly `size` bytes that is a beacon for "10.0.0.9", padded
 // after the port so that only its length decides whether it is read.
@@ -27,12 +29,12 @@ std::string PaddedBeacon(size_t size)
 struct ParseCase {
     const char* what;
     std::string datagram;
-    std::optional<std::string> address;  // nothing: not listed
+    std::optional<uint32_t> address;  // nothing: no beacon
 };
 
 class BeaconParse : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(BeaconParse, GivesTheListedAddressOrNothing)
+TEST_P(BeaconParse, GivesTheAnnouncedAddressOrNothing)
 {
     EXPECT_EQ(Parse(GetParam().datagram), GetParam().address) << GetParam().what;
 }
@@ -42,28 +44,34 @@ const std::string NUL(1, '\0');
 INSTANTIATE_TEST_SUITE_P(
     Payloads, BeaconParse,
     ::testing::Values(
-        ParseCase{"own beacon format", "FTRANS:192.168.1.20:8888", "192.168.1.20"},
-        ParseCase{"the announced port is ignored", "FTRANS:10.0.0.7:1234", "10.0.0.7"},
-        ParseCase{"address ends at the first colon", "FTRANS:10.0.0.7:x:y", "10.0.0.7"},
-        ParseCase{"nothing after the separator", "FTRANS:10.0.0.7:", "10.0.0.7"},
+        ParseCase{"own beacon format", "FTRANS:192.168.1.20:8888", Ip("192.168.1.20")},
+        ParseCase{"the announced port is ignored", "FTRANS:10.0.0.7:1234", Ip("10.0.0.7")},
+        ParseCase{"address ends at the first colon", "FTRANS:10.0.0.7:x:y", Ip("10.0.0.7")},
+        ParseCase{"nothing after the separator", "FTRANS:10.0.0.7:", Ip("10.0.0.7")},
+        ParseCase{"loopback is an address (a copy that started offline)", "FTRANS:127.0.0.1:8888", Ip("127.0.0.1")},
         ParseCase{"no second colon", "FTRANS:10.0.0.7", std::nullopt},
         ParseCase{"tag only", "FTRANS:", std::nullopt},
         ParseCase{"tag cut short", "FTRANS", std::nullopt},
         ParseCase{"wrong tag", "XFTRANS:10.0.0.7:8888", std::nullopt},
         ParseCase{"tag in lower case", "ftrans:10.0.0.7:8888", std::nullopt},
         ParseCase{"empty datagram", "", std::nullopt},
-        ParseCase{"empty address", "FTRANS::8888", ""},
-        ParseCase{"address not checked for form", "FTRANS:host name:8888", "host name"},
-        ParseCase{"NUL then more bytes", "FTRANS:10.0.0.7:8888" + NUL + "junk:1:2", "10.0.0.7"},
+        ParseCase{"empty address", "FTRANS::8888", std::nullopt},
+        ParseCase{"words", "FTRANS:hello world:8888", std::nullopt},
+        ParseCase{"Chinese words (UTF-8)", "FTRANS:\xe6\x81\xb6\xe6\x84\x8f\xe8\xae\xbe\xe5\xa4\x87\xe5\x90\x8d:8888", std::nullopt},
+        ParseCase{"Chinese words (code page 936)", "FTRANS:\xb6\xf1\xd2\xe2\xc9\xe8\xb1\xb8\xc3\xfb:8888", std::nullopt},
+        ParseCase{"control characters", "FTRANS:10.0.0.7\r\n\x1b[2J:8888", std::nullopt},
+        ParseCase{"leading zeros", "FTRANS:010.201.024.002:8888", std::nullopt},
+        ParseCase{"hexadecimal part", "FTRANS:0x0a.1.1.1:8888", std::nullopt},
+        ParseCase{"short form", "FTRANS:127.1:8888", std::nullopt},
+        ParseCase{"blank before", "FTRANS: 10.0.0.5:8888", std::nullopt},
+        ParseCase{"blank after", "FTRANS:10.0.0.5 :8888", std::nullopt},
+        ParseCase{"NUL then more bytes", "FTRANS:10.0.0.7:8888" + NUL + "junk:1:2", Ip("10.0.0.7")},
         ParseCase{"NUL before the separator", "FTRANS:10.0.0.7" + NUL + ":8888", std::nullopt},
         ParseCase{"NUL inside the tag", "FTRA" + NUL + "NS:10.0.0.7:8888", std::nullopt},
-        ParseCase{"exactly 255 bytes", PaddedBeacon(255), "10.0.0.9"},
+        ParseCase{"exactly 255 bytes", PaddedBeacon(255), Ip("10.0.0.9")},
         ParseCase{"256 bytes are dropped whole", PaddedBeacon(256), std::nullopt},
         ParseCase{"far longer datagram", PaddedBeacon(4000), std::nullopt},
-        ParseCase{"address of 31 characters fits the Send buffer",
-                  "FTRANS:" + std::string(31, 'a') + ":8888", std::string(31, 'a')},
-        ParseCase{"address of 32 characters would not", "FTRANS:" + std::string(32, 'a') + ":8888",
-                  std::nullopt}));
+        ParseCase{"long text before the colon", "FTRANS:" + std::string(200, '1') + ":8888", std::nullopt}));
 
 TEST(BeaconFormat, IsTagAddressAndPort)
 {
@@ -75,38 +83,46 @@ TEST(BeaconFormat, IsTagAddressAndPort)
 TEST(BeaconFormat, ReadsBackAsItsAddress)
 {
     for (const char* address : {"127.0.0.1", "10.0.0.7", "255.255.255.255"}) {
-        EXPECT_EQ(Parse(FormatBeacon(address, TCP_PORT)), std::string(address));
+        EXPECT_EQ(Parse(FormatBeacon(address, TCP_PORT)), Ip(address));
     }
 }
 
-uint32_t Ip(const char* text) { return *ParseDottedIPv4(text); }
-
-TEST(BeaconEntry, ListsTheAddressThatReachesTheSender)
+TEST(BeaconSource, OnlyOtherHostsOfTheOwnNetworksAreListed)
 {
-    const std::vector<uint32_t> own = {Ip("10.1.0.5"), Ip("192.168.56.1")};
-    const uint32_t peer = Ip("10.1.0.9");
+    const std::vector<OwnNetwork> own = {{Ip("10.1.0.5"), 24}, {Ip("192.168.56.1"), 24}, {Ip("172.16.0.1"), 31},
+                                         {Ip("10.9.9.9"), 32}};
     const struct {
         const char* what;
-        std::string announced;
-        uint32_t source;
-        std::optional<std::string> entry;
+        const char* source;
+        bool listed;
     } cases[] = {
-        {"an address as announced", "10.1.0.9", peer, "10.1.0.9"},
-        {"announced address wins over the source", "10.2.0.3", peer, "10.2.0.3"},
-        {"loopback: where it came from", "127.0.0.1", peer, "10.1.0.9"},
-        {"any loopback address", "127.8.9.10", peer, "10.1.0.9"},
-        {"no address yet: where it came from", "0.0.0.0", peer, "10.1.0.9"},
-        {"own beacon on the first network", "10.1.0.5", Ip("10.1.0.5"), std::nullopt},
-        {"own beacon on the second network", "192.168.56.1", Ip("192.168.56.1"), std::nullopt},
-        {"another's beacon carrying an own address", "192.168.56.1", peer, std::nullopt},
-        {"loopback beacon sent from this computer", "127.0.0.1", Ip("10.1.0.5"), std::nullopt},
-        {"loopback beacon over loopback", "127.0.0.1", Ip("127.0.0.1"), std::nullopt},
-        {"not an address: kept as it stands", "host name", peer, "host name"},
-        {"empty: kept as it stands", "", peer, ""},
-        {"not an address, from this computer", "host name", Ip("127.0.0.1"), std::nullopt},
+        {"a host of the first network", "10.1.0.9", true},
+        {"a host of the second network", "192.168.56.200", true},
+        {"the other end of a two-host link", "172.16.0.0", true},
+        {"this computer on the first network", "10.1.0.5", false},
+        {"this computer on the second network", "192.168.56.1", false},
+        {"the network's own address", "10.1.0.0", false},
+        {"the network's broadcast address", "10.1.0.255", false},
+        {"another network, not this computer's", "10.2.0.3", false},
+        {"beside a single-host address", "10.9.9.8", false},
+        {"outside", "8.8.8.8", false},
+        {"loopback", "127.0.0.1", false},
+        {"this network", "0.0.0.0", false},
+        {"multicast", "224.0.0.1", false},
+        {"the limited broadcast", "255.255.255.255", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(DeviceEntryFor(c.announced, c.source, own), c.entry) << c.what;
-    EXPECT_EQ(DeviceEntryFor("127.0.0.1", peer, {}), "10.1.0.9") << "a copy with no address of its own";
+    for (const auto& c : cases) EXPECT_EQ(IsListableSource(Ip(c.source), own), c.listed) << c.what;
+    EXPECT_FALSE(IsListableSource(Ip("10.1.0.9"), {})) << "a computer without an address lists nobody";
+    EXPECT_TRUE(IsListableSource(Ip("10.200.3.4"), {{Ip("10.201.0.1"), 8}}));
+}
+
+TEST(BeaconSource, AnotherComputersAddress)
+{
+    for (const char* address : {"1.0.0.0", "10.0.0.1", "126.255.255.255", "128.0.0.0", "169.254.1.2", "223.255.255.255"})
+        EXPECT_TRUE(IsAnotherComputersAddress(Ip(address))) << address;
+    for (const char* address : {"0.0.0.0", "0.1.2.3", "127.0.0.1", "127.8.9.10", "224.0.0.1", "239.255.255.250",
+                                "240.0.0.1", "255.255.255.255"})
+        EXPECT_FALSE(IsAnotherComputersAddress(Ip(address))) << address;
 }
 
 TEST(BeaconDestination, IsTheBroadcastAddressOfTheNetwork)

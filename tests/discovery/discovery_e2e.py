@@ -1,6 +1,6 @@
 """What the discovery end-to-end tests share: plain UDP peers on test hosts
-(udp_peer.py), reading the program's target box and address label, and
-sending a file to a listed device."""
+(udp_peer.py), reading the program's target box and address label, typing
+into it, and sending a file to a device."""
 import json
 import os
 import subprocess
@@ -8,6 +8,7 @@ import sys
 import time
 
 import ftharness as h
+import testnet
 
 UDP_PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "udp_peer.py")
 BEACON_INTERVAL = 5.0
@@ -72,6 +73,61 @@ def target_box(app):
     return [h.text_of(i["text"]) for i in items["items"]], items["current"]
 
 
+def target_field(app):
+    """The target box as combo-info reads it: its field's text (decoded),
+    the entry chosen, whether its drop-down is open and, for the list, its
+    rectangle, style, rows shown and first row shown."""
+    info = app.driver_json("combo-info", app.hwnd, h.ID_COMBO)
+    info["field_text"] = h.unhex(info["text_utf8"]).decode("utf-8")
+    return info
+
+
+def type_target(app, text):
+    """Types `text` into the target box's field (what it held goes), as
+    character messages from the driver: any character, Chinese included."""
+    code, out = app.driver("type-text", app.hwnd, h.ID_COMBO, text.encode("utf-8").hex())
+    assert code == 0, (out, app.host.last_driver_run())
+
+
+def desktop_window(host):
+    """The X window of the Wine desktop of a host (its explorer runs there)."""
+    for pid in testnet.namespace_pids(host.netns):
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                if b"explorer.exe" not in f.read():
+                    continue
+        except OSError:
+            continue
+        for window in host.xdotool("search", "--pid", pid).split():
+            if host.xdotool("getwindowname", window).strip().endswith("Wine desktop"):
+                return window
+    return None
+
+
+def click(host, x, y):
+    """A real left click at desktop coordinates of a host with a display of
+    its own (testnet add_host(own_display=True)), its desktop focused."""
+    window = desktop_window(host)
+    assert window is not None, "no Wine desktop window on %s" % host.name
+    host.xdotool("windowfocus", "--sync", window)
+    host.xdotool("mousemove", "--window", window, x, y)
+    host.xdotool("click", 1)
+    time.sleep(0.3)
+
+
+def click_target_field(app):
+    x, y, width, height = target_field(app)["field"]
+    click(app.host, x + width // 2, y + height // 2)
+
+
+def type_target_with_keys(app, text):
+    """Types `text` into the target box with real key presses, after a click
+    into its field and Ctrl+A (what it held goes), as a user does."""
+    click_target_field(app)
+    app.host.xdotool("key", "--delay", 50, "ctrl+a")
+    app.host.xdotool("type", "--delay", 50, text)
+
+
 def wait_for_box(app, predicate, timeout=HEAR_TIMEOUT):
     """Polls the target box until predicate(entries, current) holds; returns
     the last reading either way."""
@@ -94,7 +150,8 @@ def responds(app):
 
 
 def choose_target(app, address):
-    """Chooses the entry `address` in the target box, as the user does."""
+    """Chooses the entry `address` in the target box (as a click on it in
+    the open list does)."""
     entries, _ = target_box(app)
     code, out = app.driver("combo-select", app.hwnd, h.ID_COMBO, entries.index(address))
     assert code == 0, out
@@ -147,6 +204,46 @@ def http_label(app):
     """The address in the window's HTTP address label."""
     text = h.text_of(app.controls()[HTTP_LABEL_INDEX]["text"])
     return text[len(HTTP_LABEL_PREFIX):-len(HTTP_LABEL_SUFFIX)] if text.startswith(HTTP_LABEL_PREFIX) else text
+
+
+def press_keys(host, *keys):
+    """Real key presses on a host with a display of its own, going to the
+    window that has the focus (as after click())."""
+    host.xdotool("key", "--delay", 50, *keys)
+    time.sleep(0.3)
+
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def app_pid(host):
+    """The Linux process of FileTransfer.exe on a host."""
+    for pid in testnet.namespace_pids(host.netns):
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                if b"FileTransfer.exe" in f.read():
+                    return pid
+        except OSError:
+            pass
+    raise RuntimeError("FileTransfer.exe not found on %s" % host.name)
+
+
+def process_ticks(pid):
+    """user + system clock ticks of a process (all its threads)."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def host_ticks(host):
+    """user + system ticks of every process on a host (the wineserver included)."""
+    total = 0
+    for pid in testnet.namespace_pids(host.netns):
+        try:
+            total += process_ticks(pid)
+        except OSError:
+            pass
+    return total
 
 
 def wait_until(probe, timeout, step=0.25):

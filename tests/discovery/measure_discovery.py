@@ -3,14 +3,14 @@
   - how long after a copy starts it is listed by a copy already running, and
     how long until it lists that copy;
   - how long closing the window takes until the process has ended (the
-    discovery worker leaves at its next 100 ms turn);
+    discovery worker is stopped and joined);
   - the CPU time over a minute of idling, of a copy with discovery running
     and of one whose discovery port another program holds (no worker);
   - the same for a copy hearing 20 others, beside one hearing a single
     other, and whether its target box was rebuilt meanwhile;
   - beacons per interval on each network of a host with 1, 2 and 3
     interfaces;
-  - how long after an address appears a peer lists it.
+  - how long after a copy's address changes a peer lists it under the new one.
 
 Run by hand with the test run's Wine environment up, e.g.
   tests/support/wine_env.sh start build/disc-win/testenv
@@ -24,35 +24,9 @@ import time
 
 import ftharness as h
 import testnet
-from discovery_e2e import Peer, target_box, wait_until
+from discovery_e2e import CLOCK_TICKS, Peer, app_pid, host_ticks, target_box, wait_until
 
 ROUNDS = 4
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def app_pid(host):
-    """The Linux process of FileTransfer.exe on a host."""
-    for pid in testnet.namespace_pids(host.netns):
-        try:
-            with open("/proc/%d/cmdline" % pid, "rb") as f:
-                if b"FileTransfer.exe" in f.read():
-                    return pid
-        except OSError:
-            pass
-    raise RuntimeError("FileTransfer.exe not found on %s" % host.name)
-
-
-def host_ticks(host):
-    """user + system ticks of every process on a host (the wineserver included)."""
-    total = 0
-    for pid in testnet.namespace_pids(host.netns):
-        try:
-            with open("/proc/%d/stat" % pid) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += int(fields[11]) + int(fields[12])
-        except OSError:
-            pass
-    return total
 
 
 def cpu_ticks(pid):
@@ -136,22 +110,27 @@ def measure_idle_cpu(net, seconds):
 
 
 def measure_hearing_twenty(net, seconds):
-    """A copy hearing 20 others (beacons from a plain peer) beside one that
-    hears a single other copy. A marker entry put into the first one's box
-    stays only if the box is never rebuilt while the list stays the same."""
+    """A copy hearing 20 others (beacons from 20 addresses of a plain peer)
+    beside one that hears a single other copy. A marker entry put into the
+    first one's box stays only if the box is never touched while the list
+    stays the same."""
     a, b, c = net.hosts[:3]
     others = [net.lan.address(100 + i) for i in range(20)]
-    chorus = Peer(b, "chorus", a.address, seconds + 60, *others)
+    for address in others:
+        b.ip("addr", "add", "%s/24" % address, "dev", "eth0")
+    chorus = Peer(b, "chorus-from", a.address, seconds + 60, *others)
     busy, quiet = a.start_app(), c.start_app()
-    wait_until(lambda: len(target_box(busy)[0]) == 21, 30)
+    wait_until(lambda: len(target_box(busy)[0]) >= 21, 30)
     busy.driver("combo-add", busy.hwnd, h.ID_COMBO, h.hexgbk("marker"))
     print_idle_cpu({"hearing 20 others": a, "hearing 1 other": c}, seconds)
     entries, _ = target_box(busy)
     print("    box of the copy hearing 20: %d entries, marker %s" % (
-        len(entries), "still there (never rebuilt)" if "marker" in entries else "gone (rebuilt)"))
+        len(entries), "still there (never touched)" if "marker" in entries else "gone (touched)"))
     for app in (busy, quiet):
         app.close()
     chorus.stop()
+    for address in others:
+        b.ip("addr", "del", "%s/24" % address, "dev", "eth0")
 
 
 def measure_beacons_per_interface(net, intervals=3):
@@ -174,20 +153,28 @@ def measure_beacons_per_interface(net, intervals=3):
 
 
 def measure_address_to_listing(net, rounds=5):
-    """Secondary addresses added to a running copy's link, one by one; how
-    long until a copy on the network lists each."""
+    """A copy whose address changes (a new lease each round, the old one
+    gone): how long until a copy on the network lists it under the new one."""
     a, b = net.hosts[:2]
     app_a, app_b = a.start_app(), b.start_app()
     time.sleep(6)
     took = []
+    current = a.address
     for i in range(rounds):
         address = net.lan.address(200 + i)
+        # The old one first: the kernel takes the addresses of a network
+        # away with its first one.
+        a.ip("addr", "del", "%s/24" % current, "dev", "eth0")
         a.ip("addr", "add", "%s/24" % address, "broadcast", "+", "dev", "eth0")
+        a.ip("route", "replace", "default", "dev", "eth0")
+        current = address
         listed, after = wait_until(lambda: address in target_box(app_b)[0], 30, step=0.05)
         took.append(after if listed else float("nan"))
-        a.ip("addr", "del", "%s/24" % address, "dev", "eth0")
         time.sleep(1.3 * i)  # a different phase against the beacon clock each round
-    print("address appeared -> listed by a peer: median %.2f s, min %.2f, max %.2f  (%s)" % (
+    a.ip("addr", "del", "%s/24" % current, "dev", "eth0")
+    a.ip("addr", "add", "%s/24" % a.address, "broadcast", "+", "dev", "eth0")
+    a.ip("route", "replace", "default", "dev", "eth0")
+    print("address changed -> listed by a peer: median %.2f s, min %.2f, max %.2f  (%s)" % (
         statistics.median(took), min(took), max(took), " ".join("%.2f" % t for t in took)))
     for app in (app_a, app_b):
         app.close()

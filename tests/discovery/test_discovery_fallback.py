@@ -1,11 +1,12 @@
 """A computer without any address (its link is up, its DHCP lease has not
-come) announces nothing, and never loopback; its discovery keeps listening,
-and its HTTP address label falls back to 127.0.0.1. A beacon that carries
-loopback is never listed under loopback."""
+come) announces nothing, and never loopback; its HTTP address label falls
+back to 127.0.0.1. It lists nobody meanwhile, not even beacons that come
+over loopback (they are its own), and its discovery keeps listening: once
+the address comes, a device on the network is listed."""
 import unittest
 
 import testnet
-from discovery_e2e import BEACON_INTERVAL, Peer, beacon, http_label, send_datagrams, target_box, wait_for_box
+from discovery_e2e import BEACON_INTERVAL, HEAR_TIMEOUT, Peer, beacon, http_label, target_box, wait_for_box
 
 
 class DiscoveryWithoutAddressTest(unittest.TestCase):
@@ -29,12 +30,18 @@ class DiscoveryWithoutAddressTest(unittest.TestCase):
         self.assertEqual(listener.datagrams(), [])
         self.assertEqual(http_label(app), "127.0.0.1")
 
-        # Still listening: a beacon that reaches it is listed; one that
-        # announces loopback from this very computer is not.
-        send_datagrams(lone, "127.0.0.1", [beacon("127.0.0.1"), beacon("10.0.0.7")], gap=0.02)
-        got = wait_for_box(app, lambda entries, current: entries)
-        self.assertEqual(got, (["10.0.0.7"], 0))
-        self.assertEqual(target_box(app), (["10.0.0.7"], 0))
+        # Beacons over loopback come from this very computer: never listed.
+        sent = Peer(lone, "send", "127.0.0.1", 0.02, beacon("127.0.0.1").hex(), beacon("10.0.0.7").hex())
+        self.assertEqual(sent.wait(), 0)
+        # A device on the network beacons all along (to this host's address to be).
+        chorus = Peer(lan_peer, "chorus", lone.address, 120, lan_peer.address)
+        self.addCleanup(chorus.stop)
+        self.assertEqual(wait_for_box(app, lambda entries, current: entries, timeout=BEACON_INTERVAL + 1), ([], -1))
+
+        # The lease comes: the device is heard.
+        lone.add_address(default_route=True)
+        got = wait_for_box(app, lambda entries, current: entries, timeout=HEAR_TIMEOUT)
+        self.assertEqual(got, ([lan_peer.address], -1))
         self.assertEqual(app.close(), 0)
 
 

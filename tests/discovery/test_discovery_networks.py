@@ -76,7 +76,7 @@ class DiscoveryNetworksTest(unittest.TestCase):
 
         # Each peer lists it under the address it reaches; it lists both, never itself.
         for peer_app, address in ((lan_app, lan_address), (second_app, second_address)):
-            self.assertEqual(wait_for_box(peer_app, lambda entries, current: entries), ([address], 0))
+            self.assertEqual(wait_for_box(peer_app, lambda entries, current: entries), ([address], -1))
         entries, _ = wait_for_box(app, lambda entries, current: len(entries) >= 2)
         self.assertEqual(sorted(entries), sorted([self.lan_peer.address, self.second_peer.address]))
 

@@ -10,6 +10,17 @@ UDP datagrams on the discovery port, as another program on the network would.
                                      seconds, as that many copies would send
     udp_peer.py sniff SECONDS [N]    like listen, but from the wire of every
                                      interface, for a host where the port is taken
+    udp_peer.py send-from HOST GAP SOURCE=HEX...
+                                     each payload from a socket bound to its SOURCE
+                                     address (one the host has), GAP seconds apart
+    udp_peer.py chorus-from HOST SECONDS SOURCE...
+                                     a beacon from each SOURCE address (announcing
+                                     itself) to HOST every five seconds: that many
+                                     devices on one host
+    udp_peer.py flood HOST RATE SECONDS
+                                     junk at RATE datagrams a second to HOST: no
+                                     beacons, hostile look-alikes, random bytes;
+                                     prints the count and the rate achieved
 
 Every mode prints "ready" once it is bound and listening.
 """
@@ -87,14 +98,88 @@ def send(host, gap, payloads):
             time.sleep(gap)
 
 
+def send_quietly(sock, payload, host):
+    """A beacon that may find no way (its target has no address yet): lost,
+    as a real beacon would be."""
+    try:
+        sock.sendto(payload, (host, DISCOVERY_PORT))
+    except OSError:
+        pass
+
+
 def chorus(host, seconds, addresses):
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     ready()
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         for address in addresses:
-            sock.sendto(b"FTRANS:%s:8888" % address.encode(), (host, DISCOVERY_PORT))
+            send_quietly(sock, b"FTRANS:%s:8888" % address.encode(), host)
         time.sleep(5)
+
+
+def bound_socket(source):
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sock.bind((source, 0))
+    return sock
+
+
+def send_from(host, gap, pairs):
+    sockets = {}
+    for pair in pairs:
+        source = pair.split("=", 1)[0]
+        if source not in sockets:
+            sockets[source] = bound_socket(source)
+    ready()
+    for pair in pairs:
+        source, payload = pair.split("=", 1)
+        sockets[source].sendto(bytes.fromhex(payload), (host, DISCOVERY_PORT))
+        if gap:
+            time.sleep(gap)
+
+
+def chorus_from(host, seconds, sources):
+    sockets = [(bound_socket(source), b"FTRANS:%s:8888" % source.encode()) for source in sources]
+    ready()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        for sock, beacon in sockets:
+            send_quietly(sock, beacon, host)
+        time.sleep(5)
+
+
+def flood_payloads():
+    """What a flood is made of: each a datagram the program must read and
+    drop."""
+    import random
+    rng = random.Random(7)
+    payloads = [b"hello world", "恶意设备名".encode("utf-8"), b"FTRANS:hello world:8888",
+                b"FTRANS:010.201.024.002:8888", b"FTRANS:0x0a.1.1.1:8888", b"FTRANS: 10.0.0.5:8888",
+                b"FTRANS:10.0.0.5 :8888", b"FTRANS::8888", b"FTRANS:\x1b[2J\r\n:8888", b"X" * 300]
+    payloads += [bytes(rng.randrange(256) for _ in range(rng.randrange(1, 200))) for _ in range(50)]
+    return payloads
+
+
+def flood(host, rate, seconds):
+    """Sends in slices of 10 ms, each with its share of the rate, so that
+    the rate holds evenly over the whole time."""
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    payloads = flood_payloads()
+    ready()
+    slice_s = 0.01
+    per_slice = max(1, int(rate * slice_s))
+    started = time.monotonic()
+    sent = 0
+    next_slice = started
+    while time.monotonic() - started < seconds:
+        for _ in range(per_slice):
+            sock.sendto(payloads[sent % len(payloads)], (host, DISCOVERY_PORT))
+            sent += 1
+        next_slice += slice_s
+        pause = next_slice - time.monotonic()
+        if pause > 0:
+            time.sleep(pause)
+    took = time.monotonic() - started
+    print(json.dumps({"sent": sent, "seconds": took, "rate": sent / took}), flush=True)
 
 
 def hold(seconds):
@@ -116,6 +201,12 @@ def main(argv):
         chorus(argv[1], float(argv[2]), argv[3:])
     elif mode == "hold":
         hold(float(argv[1]))
+    elif mode == "send-from":
+        send_from(argv[1], float(argv[2]), argv[3:])
+    elif mode == "chorus-from":
+        chorus_from(argv[1], float(argv[2]), argv[3:])
+    elif mode == "flood":
+        flood(argv[1], float(argv[2]), float(argv[3]))
     else:
         raise SystemExit(__doc__)
 

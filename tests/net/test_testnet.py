@@ -1,6 +1,7 @@
 """The test network that the discovery, transfer and HTTP tests stand on:
 each host's copy of the program sees its own address, a broadcast from one
-host reaches the others, and tear-down leaves no namespace, process or file
+host reaches the others, a router joins two networks for all but
+broadcasts, and tear-down leaves no namespace, process, display or file
 behind, also when the test process is killed outright."""
 import json
 import os
@@ -45,10 +46,24 @@ KILLED_OWNER = textwrap.dedent("""
     import json, os, signal, testnet
     net = testnet.TestNet(1, tag="killed")
     app = net.hosts[0].start_app()
-    pids = [p for ns in net.namespaces() for p in testnet.namespace_pids(ns)]
+    own = net.add_host(own_display=True)
+    with open(os.path.join(own.dir, "display", "xvfb.pid")) as f:
+        xvfb = int(f.read())
+    pids = [p for ns in net.namespaces() for p in testnet.namespace_pids(ns)] + [xvfb]
     print(json.dumps({"namespaces": net.namespaces(), "pids": pids, "workdir": net.workdir,
                       "guard": net.guard_pid}), flush=True)
     os.kill(os.getpid(), signal.SIGKILL)
+""")
+
+# Sends one datagram to each address given, then ends.
+UNICASTER = textwrap.dedent("""
+    import socket, sys, time
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+    for _ in range(100):
+        for target in sys.argv[2:]:
+            s.sendto(target.encode(), (target, int(sys.argv[1])))
+        time.sleep(0.1)
 """)
 
 
@@ -96,6 +111,27 @@ class TestNetTest(unittest.TestCase):
         net.close()
         self.assert_gone(namespaces, pids, net.workdir)
         net.close()  # again: nothing to do
+
+    def test_a_router_forwards_between_two_networks_but_no_broadcast(self):
+        net = testnet.TestNet(0, tag="router")
+        self.addCleanup(net.close)
+        other = net.add_network()
+        near, far = net.add_host(), net.add_host(segment=other)
+        router = net.add_router(net.lan, other)
+        self.assertEqual(router.links.keys(), {net.lan.number, other.number})
+        near.add_name("far-away", far.address)
+        out = subprocess.run(near.prefix_cmd + ["getent", "hosts", "far-away"], stdout=subprocess.PIPE,
+                             stdin=subprocess.DEVNULL, timeout=30).stdout.decode().split()
+        self.assertEqual(out, [far.address, "far-away"])
+
+        # From the far side: its own network's broadcast, then unicast to
+        # the near host. Only the unicast crosses, from the far host's address.
+        listener = near.raw([sys.executable, "-c", LISTENER, TEST_PORT], stdout=subprocess.PIPE)
+        sender = far.raw([sys.executable, "-c", UNICASTER, TEST_PORT, other.broadcast(), near.address])
+        out, _ = listener.communicate(timeout=40)
+        sender.kill()
+        self.assertEqual(out.decode().split(), [far.address, near.address])
+        net.close()
 
     def test_network_of_a_killed_test_process_is_torn_down(self):
         owner = subprocess.Popen([sys.executable, "-c", KILLED_OWNER], stdout=subprocess.PIPE,

@@ -166,6 +166,8 @@ def _teardown(state):
         if ns in existing:
             _kill_namespace_processes(ns)
             _run(["ip", "netns", "delete", ns], check=False)
+    for folder in state.get("displays", []):
+        ftharness.stop_display(folder)
     for path in state.get("server_dirs", []) + state.get("dirs", []):
         shutil.rmtree(path, ignore_errors=True)
 
@@ -351,7 +353,7 @@ class TestNet:
         self._guard = None
         self._state_path = os.path.join(ftharness.TESTENV_DIR, "net-%s.json" % self.id)
         self._state = {"owner": self.owner, "guard": None, "namespaces": [], "hosts": [],
-                       "server_dirs": [], "dirs": []}
+                       "server_dirs": [], "dirs": [], "displays": []}
         _live_nets.append(self)
         _install_exit_handlers()
         try:
@@ -387,21 +389,41 @@ class TestNet:
         _run(["ip", "-n", self.switch_ns, "link", "set", segment.bridge, "up"])
         return segment
 
-    def add_host(self, resolvable=True, connected=True, segment=None, addressed=True, display=None):
+    def add_host(self, resolvable=True, connected=True, segment=None, addressed=True, display=None,
+                 own_display=False):
         """One more host. resolvable=False leaves the host's name out of its
         hosts file. connected=False gives a host with loopback alone (its
         address on lo, broadcasts coming back to itself). segment puts its
         link on another network than net.lan. addressed=False gives a host
         whose link is up but has no address and no route yet (a computer
         waiting for its DHCP lease): see host.add_address. display (":N")
-        puts the host's desktop on another X display than the test run's.
+        puts the host's desktop on another X display than the test run's;
+        own_display=True gives it an Xvfb display of its own (from :300 on,
+        ended with the network): keys that a test presses with host.xdotool
+        reach its windows, and no other test's windows can take the focus.
 
         The program reads its addresses from the interface table (as Wine
         reports the namespace's interfaces, live): a host that is not
         connected, or not addressed, has none of its own but loopback."""
         return self._add_hosts([{"resolvable": resolvable, "connected": connected,
                                  "segment": segment or self.lan, "addressed": addressed,
-                                 "display": display}])[0]
+                                 "display": display, "own_display": own_display}])[0]
+
+    def add_router(self, first, second):
+        """A host on the networks `first` and `second` that forwards between
+        them, as an office router between two floors does (it runs no Wine).
+        Its address on each is 10.201.<network>.<its index>. Every host
+        already on one of the two gets a route to the other through it;
+        router.route(host) gives one to a host added later. Broadcasts, and
+        with them beacons, stay on their own network."""
+        router = self._add_hosts([{"segment": first, "wine": False}])[0]
+        router.join(second)
+        _run(["ip", "netns", "exec", router.netns, "sysctl", "-q", "-w", "net.ipv4.ip_forward=1"])
+        router.routed = (first, second)
+        for host in self.hosts:
+            if host is not router:
+                router.route(host)
+        return router
 
     def _add_hosts(self, options):
         new = []
@@ -479,8 +501,12 @@ class NetHost(ftharness.WineHost):
     driver) runs inside the host's namespaces with its name and hosts file,
     and talks to the host's own wineserver."""
 
-    def __init__(self, net, index, resolvable=True, connected=True, segment=None, addressed=True, display=None):
+    def __init__(self, net, index, resolvable=True, connected=True, segment=None, addressed=True, display=None,
+                 own_display=False, wine=True):
         self.net = net
+        self.own_display = own_display
+        self.wine = wine
+        self.routed = ()
         self.index = index
         self.netns = "%s%s-h%d" % (NS_PREFIX, net.id, index)
         self.segment = segment or net.lan
@@ -508,6 +534,22 @@ class NetHost(ftharness.WineHost):
         return ftharness.App(self, cwd=cwd or tempfile.mkdtemp(prefix="app-", dir=self.dir), exe=exe)
 
     # --- changing the host's networks while it runs ---
+
+    def add_name(self, name, address):
+        """A line `address name` in this host's hosts file: the name then
+        resolves to that address on this host (at once, also for programs
+        already running)."""
+        with open(os.path.join(self.etc_dir, "hosts"), "a") as f:
+            f.write("%s\t%s\n" % (address, name))
+
+    def route(self, host):
+        """On a router (net.add_router): gives `host`, on one of the router's
+        two networks, a route to the other one through the router."""
+        first, second = self.routed
+        for near, far in ((first, second), (second, first)):
+            if near.number in host.links and far.number not in host.links:
+                host.ip("route", "replace", "10.201.%d.0/%d" % (far.number, PREFIX_LENGTH),
+                        "via", self.address_on(near))
 
     def ip(self, *args):
         """`ip -n <host namespace> ARGS...`, e.g. host.ip("neigh", "add", ...)."""
@@ -598,8 +640,19 @@ class NetHost(ftharness.WineHost):
         self.net._record(server_dirs=ftharness.wineserver_dirs(self.prefix))
         self.net._spawned.append(ftharness.start_persistent_wineserver(self, SERVER_START_TIMEOUT, WINE_TIMEOUT))
 
+    def _start_display(self):
+        folder = os.path.join(self.dir, "display")
+        self.net._record(displays=[folder])
+        self.env["DISPLAY"] = ftharness.start_display(folder)
+
     def _bring_up(self):
         self._write_etc()
+        if not self.wine:
+            self.net._add_namespace(self.netns)
+            self._make_links()
+            return
+        if self.own_display:
+            self._start_display()
         _copy_template(self.prefix)
         self.net._record(hosts=[{"netns": self.netns, "wine_cmd": self.command([])}])
         self.net._add_namespace(self.netns)

@@ -84,15 +84,17 @@ class SendTest(unittest.TestCase):
         no_box(self, self.app, 1000)
 
     def test_device_entry_too_long_for_an_address_is_refused(self):
-        # A device text that starts with a reachable address but is longer
-        # than any address text: it must neither overflow the target buffer
-        # nor be taken for the address it starts with.
+        # A target text that starts with a reachable address but is longer
+        # than any address text: it must not be taken for the address it
+        # starts with; the box names what it holds.
         peer = self.peer()
         self.add([("a.txt", b"a")])
         select(self.app, 0)
-        add_target(self.app, self.peer_host.address + " " + "x" * 40)
+        text = self.peer_host.address + " " + "x" * 40
+        add_target(self.app, text)
         self.app.command(h.ID_SEND)
-        expect_box(self, self.app, ERROR, CONNECT_FAILED)
+        expect_box(self, self.app, NOTICE,
+                   "“%s”不是有效的目标。请输入对方的 IPv4 地址（如 192.168.1.20）或计算机名，或从列表中选择设备。" % text)
         self.assertTrue(send_enabled(self.app))
         no_box(self, self.app, 500)
         self.assertFalse(peer.saw_connection())

@@ -4,15 +4,14 @@ failure box within its bound, 取消 meanwhile ends it at once, and closing the
 program during the attempt ends it cleanly."""
 import json
 import shutil
-import sys
 import tempfile
 import time
 import unittest
 
 import ftharness as h
 from testnet import TestNet
-from send_support import (CANCEL, CONNECT_FAILED, ERROR, IDYES, NOTICE, SEND, USER_STOPPED, box_texts, no_box, select,
-                          send_button_text, stopped_at, wait_for, write_file)
+from send_support import (CANCEL, CONNECT_FAILED, ERROR, IDYES, NOTICE, SEND, USER_STOPPED, add_target, box_texts, no_box,
+                          select, send_button_text, stopped_at, wait_for, write_file)
 
 CONNECT_BOUND_MS = 5000    # how long Send waits for a connection
 # Beyond the bound: the driver's own start, Wine, a busy machine.
@@ -21,9 +20,6 @@ BOX_SLACK_MS = 2500
 ANSWER_LIMIT_MS = 200
 PHANTOM_INDEX = 99         # host part of an address that no host has
 PHANTOM_MAC = "02:00:00:00:00:63"
-
-INJECT = ("import socket, sys; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); "
-          "s.sendto(('FTRANS:%s:8888' % sys.argv[2]).encode(), (sys.argv[1], 9999))")
 
 
 class SendConnectTest(unittest.TestCase):
@@ -46,11 +42,9 @@ class SendConnectTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.files, True)
         self.app = self.sender_host.start_app()
         self.addCleanup(self.app.kill)
-        # A beacon for the phantom, from another host: it is listed and chosen.
-        injector = self.peer_host.raw([sys.executable, "-c", INJECT, self.sender_host.address, self.phantom])
-        self.assertEqual(injector.wait(timeout=20), 0)
-        wait_for(lambda: self.phantom in [h.text_of(i["text"]) for i in self.app.list_items(h.ID_COMBO)["items"]],
-                 20, "the injected device in the target box")
+        # The phantom in the target box, chosen (as a device that was heard,
+        # or typed, and has gone since).
+        add_target(self.app, self.phantom)
         write_file(self.files, "a.txt", b"a")
         self.assertEqual(self.app.add_files(self.files, ["a.txt"])[0], 0)
         select(self.app, 0)

@@ -53,11 +53,13 @@ class TwoCopiesTest(unittest.TestCase):
         self.assertEqual(code, 0, out)
         self.assertEqual(self.sender.list_texts(), [self.sender_host.winpath(os.path.join(self.files, n)) for n in names])
 
-        # The receiver's beacon lists it on the sender, selected.
+        # The receiver's beacon lists it on the sender; the user chooses it.
         combo = wait_for(lambda: (lambda c: c if c["items"] else None)(self.sender.list_items(h.ID_COMBO)),
                          BEACON_WAIT_S, "the receiver in the target box")
         self.assertEqual([h.text_of(i["text"]) for i in combo["items"]], [self.receiver_host.address])
-        self.assertEqual(combo["current"], 0)
+        self.assertEqual(combo["current"], -1, "nothing is chosen for the user")
+        code, out = self.sender.driver("combo-select", self.sender.hwnd, h.ID_COMBO, 0)
+        self.assertEqual(code, 0, out)
 
         select(self.sender, 1, 2, 3)
         self.sender.command(h.ID_SEND)
