@@ -14,13 +14,6 @@ namespace {
 
 constexpr int STARTUP_FAILED = 1;
 
-// How long shutdown waits for the discovery worker to leave before it
-// releases the device lock. The worker leaves within one 100 ms turn; if it
-// does not, the lock is left to the end of the process instead of being
-// released under it.
-constexpr DWORD WORKER_EXIT_WAIT_MS = 1000;
-constexpr DWORD WORKER_EXIT_POLL_MS = 10;
-
 int FailStartup(const char* text)
 {
     MessageBoxA(nullptr, text, TXT_ERROR_TITLE, MB_ICONERROR);
@@ -40,15 +33,6 @@ bool RegisterMainWindowClass(HINSTANCE instance)
     return RegisterClassExA(&windowClass) != 0;
 }
 
-bool WaitForWorkersToLeave()
-{
-    for (DWORD waited = 0; waited < WORKER_EXIT_WAIT_MS; waited += WORKER_EXIT_POLL_MS) {
-        if (g_workersUsingSharedObjects == 0) return true;
-        Sleep(WORKER_EXIT_POLL_MS);
-    }
-    return g_workersUsingSharedObjects == 0;
-}
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
@@ -60,8 +44,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 
     WSADATA wsaData;
     if (WSAStartup(MAKEWORD(2, 2), &wsaData) != 0) return FailStartup(TXT_WSASTARTUP_FAILED);
-
-    InitializeCriticalSection(&g_csDevices);
 
     if (!RegisterMainWindowClass(instance)) return FailStartup(TXT_REGISTERCLASS_FAILED);
 
@@ -85,11 +67,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     }
 
     StopHttpServer();
-    StopNetwork();
     StopUDPDiscovery();
     StopTargetLookups();
     StopReceiving();
-    if (WaitForWorkersToLeave()) DeleteCriticalSection(&g_csDevices);
     WSACleanup();
     return static_cast<int>(msg.wParam);
 }

@@ -8,17 +8,6 @@ HWND g_hStaticSpeed = nullptr;
 HWND g_hStaticBytes = nullptr;
 HWND g_hBtnSend = nullptr;
 
-std::vector<std::string>& g_deviceList = *new std::vector<std::string>;
-CRITICAL_SECTION g_csDevices;
-
-std::atomic<bool> g_bRunning{true};
-
-std::thread g_udpThread;
-
-std::atomic<int> g_workersUsingSharedObjects{0};
-
-void StopNetwork() { g_bRunning = false; }
-
 namespace {
 
 // Pause between two attempts to post into a full queue.

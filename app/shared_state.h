@@ -4,12 +4,6 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include <atomic>
-#include <cstdint>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "app/constants.h"
 
 // Private window messages, all posted to g_hMainWnd. The one rule for their
@@ -38,23 +32,6 @@ extern HWND g_hProgress;
 extern HWND g_hStaticSpeed;
 extern HWND g_hStaticBytes;  // the outgoing batch's bytes sent of its total
 extern HWND g_hBtnSend;
-
-// The containers that detached workers may still read while the process
-// exits live on the heap and are never destroyed: no worker can meet a
-// destroyed container, whenever it notices that the program is ending.
-extern std::vector<std::string>& g_deviceList;
-extern CRITICAL_SECTION g_csDevices;
-
-extern std::atomic<bool> g_bRunning;
-
-extern std::thread g_udpThread;
-
-// Workers that use the device lock count themselves in here while they run;
-// shutdown releases it only once no worker is left that could still touch it.
-extern std::atomic<int> g_workersUsingSharedObjects;
-
-// Clears g_bRunning.
-void StopNetwork();
 
 // Posts a message that must reach the main window (a batch's end, a failed
 // connect: without it Send would stay disabled for good). A post refused by a

@@ -12,7 +12,7 @@ import unittest
 
 import ftharness as h
 from testnet import TestNet
-from send_support import (CANCEL, COMPLETE, ERROR, NOTICE, PROBABLY_REFUSED, REFUSED, add_target, box_texts, expect_box, no_box,
+from send_support import (CANCEL, COMPLETE, ERROR, NOTICE, REFUSED, add_target, box_texts, expect_box, no_box,
                           request_window, select, send_button_text, sha256_file, wait_for, write_big_file,
                           write_file)
 
@@ -116,10 +116,10 @@ class TwoCopiesTest(unittest.TestCase):
                     self.assertEqual(sorted(os.listdir(received)), ["a.txt", "b.bin"])
                     shutil.rmtree(received)
                 else:
-                    # A receiver that replies says "refused"; one that only
-                    # resets leaves the sender to guess it, and say so.
+                    # Our receiver says "refused" over the connection, so the
+                    # sender need not guess.
                     box = self.sender.msgbox()
-                    self.assertIn(box_texts(box), [(ERROR, REFUSED), (ERROR, PROBABLY_REFUSED)])
+                    self.assertEqual(box_texts(box), (ERROR, REFUSED))
                     self.sender.close_msgbox(box)
                     no_box(self, self.receiver, 500)
                     self.assertFalse(os.path.exists(received))
