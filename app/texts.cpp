@@ -53,6 +53,7 @@ const char TXT_SEND_WAITING_ANSWER[] = "等待对方确认…";
 const char TXT_SEND_WAITING_REPLY[] = "等待对方确认收到…";
 const char TXT_BYTES_OF_TOTAL_FORMAT[] = "%s / %s";
 const char TXT_SEND_REFUSED[] = "文件未送达：接收方拒绝了这批文件。";
+const char TXT_SEND_EMPTY_BATCH_UNCONFIRMED[] = "文件可能已送达，但无法确认：接收方关闭了连接，没有说明是否收下（这批只有空文件，对方可能是旧版本）。";
 const char TXT_SEND_PROBABLY_REFUSED[] = "文件未送达：接收方在收下数据之前断开了连接，可能是拒绝了这批文件（对方未说明原因）。";
 const char TXT_SEND_STOPPED_AT_FORMAT[] = "本批文件停在第 %u 个文件“";
 const char TXT_SEND_NAME_END[] = "”";

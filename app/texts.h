@@ -61,6 +61,7 @@ extern const char TXT_SEND_WAITING_ANSWER[];         // waiting for the other si
 extern const char TXT_SEND_WAITING_REPLY[];          // all sent, waiting for the other side to confirm...
 extern const char TXT_BYTES_OF_TOTAL_FORMAT[];       // "%s / %s": bytes moved of a batch's bytes (either end)
 extern const char TXT_SEND_REFUSED[];                // not delivered: the receiver refused this batch
+extern const char TXT_SEND_EMPTY_BATCH_UNCONFIRMED[];  // maybe delivered, unconfirmed: a receiver without replies closed after a batch of empty files
 extern const char TXT_SEND_PROBABLY_REFUSED[];       // not delivered: the receiver dropped the connection before taking data, probably a refusal
 extern const char TXT_SEND_STOPPED_AT_FORMAT[];      // the batch stopped at file no. %u " + name
 extern const char TXT_SEND_NAME_END[];               // name + the closing quote

@@ -105,6 +105,8 @@ SendOutcomeBox SendOutcomeBoxFor(const SendOutcome& outcome, uint32_t filesInBat
         return Plain(TXT_ERROR_TITLE_CN, TXT_SEND_REFUSED);
     case SendEnd::ProbablyRefused:
         return Plain(TXT_ERROR_TITLE_CN, TXT_SEND_PROBABLY_REFUSED);
+    case SendEnd::ClosedNoData:
+        return Plain(TXT_NOTICE_TITLE, TXT_SEND_EMPTY_BATCH_UNCONFIRMED);
     case SendEnd::ReceiverStopped: {
         std::string after = TXT_SEND_RECEIVER_STOPPED + ReceiverCause(outcome.cause);
         if (outcome.filesStored != 0) after += "\r\n" + Format(TXT_SEND_FILES_STORED_FORMAT, outcome.filesStored);

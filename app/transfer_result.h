@@ -29,6 +29,8 @@ enum class SendEnd : uint8_t {
     ConnectFailed,     // the target did not take the connection
     TargetNotFound,    // a typed computer name did not resolve
     SetupFailed,       // a socket call failed before or during the batch; `fileIndex` holds its error code
+    ClosedNoData,      // no reply; a close in order of a batch with no data bytes (empty files only): stored
+                       // and refused look the same from here
 };
 
 struct SendOutcome {

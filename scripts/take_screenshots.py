@@ -15,7 +15,12 @@ unless FT_TESTENV_DIR names one that is running (as inside a CTest run).
 Nothing leaves the test network.
 
 A scene is a list of (folder on the pictured host, file names) added through
-the Open dialog, the entries then selected, and the picture's file name.
+the Open dialog, the entries then selected, the second copy chosen as the
+target and, where the scene says so, a batch started: "waiting" pictures it
+while the other user has not answered, "sending" while its data goes (over
+a link held to LINK_RATE, so that the picture catches it mid-way). Pictures
+of the second copy's windows (the request window, the incoming batch's
+window) are taken in the same scene.
 """
 import argparse
 import os
@@ -34,14 +39,26 @@ SCENES = {
     "screenshot": {
         "files": [("users\\Public\\Documents", ["假期照片.zip", "报告.docx", "movie.mp4"])],
         "selected": [0, 2],
+        "batch": "sending",
+        "peer_pictures": {"incoming": "guide-incoming-window"},
     },
     "guide-main-window": {
         "files": [("users\\Public\\Documents", ["年终报告.docx"]),
                   ("users\\Public\\Pictures\\旅行照片", ["海边日落.jpg", "生日聚会.mp4", "IMG_0412.jpg"])],
         "selected": [1, 2],
+        "batch": "waiting",
+        "peer_pictures": {"request": "guide-request-window"},
     },
 }
 FILE_SIZE = 64 * 1024
+# Files with a ".mp4" name are videos: large, so that a batch takes a while
+# (sparse: nothing is written, and they read as zeros).
+VIDEO_SIZE = 1536 << 20
+# The sending host's link while a batch is pictured, and how long the batch
+# runs before the picture (a tenth or so of the way at this rate).
+LINK_RATE = "100mbit"
+SENDING_FOR = 8
+ID_BTN_YES = 1
 # A peer's beacon comes every 5 seconds; a busy machine may lose one.
 PEER_LISTED_TIMEOUT = 30
 
@@ -52,7 +69,10 @@ def make_files(host, folder, names):
     os.makedirs(path, exist_ok=True)
     for name in names:
         with open(os.path.join(path, name), "wb") as f:
-            f.write(os.urandom(FILE_SIZE))
+            if name.endswith(".mp4"):
+                f.truncate(VIDEO_SIZE)
+            else:
+                f.write(os.urandom(FILE_SIZE))
 
 
 def wait_until_listed(app, address):
@@ -69,9 +89,46 @@ def wait_until_listed(app, address):
     raise RuntimeError("the peer %s was not listed within %d s" % (address, PEER_LISTED_TIMEOUT))
 
 
+def hold_link(host, rate):
+    """Limits what `host` sends on its links to `rate` (tc's token bucket)."""
+    for device in host.links.values():
+        subprocess.run(["tc", "-n", host.netns, "qdisc", "replace", "dev", device, "root", "tbf", "rate", rate,
+                        "burst", "256kb", "latency", "500ms"], check=True, stdin=subprocess.DEVNULL)
+
+
+def wait_window(host, window_class, title, timeout_ms=20000):
+    """The handle of the window of `title` that the host's copy shows."""
+    import ftharness as h
+    code, out = host.driver("wait-window", window_class, timeout_ms, h.hexgbk(title))
+    if code != 0:
+        raise RuntimeError("no window %r on %s: %s" % (title, host.name, out))
+    return int(out)
+
+
+def start_batch(scene, app, host, peer, out_dir):
+    """Presses Send and brings the batch where the scene pictures it,
+    taking the pictures of the peer's windows on the way."""
+    import ftharness as h
+    pictures = scene.get("peer_pictures", {})
+    hold_link(host, LINK_RATE)
+    app.command(h.ID_SEND)
+    request = wait_window(peer, "Static", "来自 " + host.address + " 的文件传输请求")
+    if "request" in pictures:
+        h.screenshot(peer, os.path.join(out_dir, pictures["request"] + ".png"), request)
+    if scene["batch"] == "waiting":
+        return
+    code, out = peer.driver("command", request, ID_BTN_YES)
+    if code != 0:
+        raise RuntimeError("the request window did not take Yes: %s" % out)
+    time.sleep(SENDING_FOR)
+    if "incoming" in pictures:
+        incoming = wait_window(peer, "FileTransferIncomingBatch", "正在接收来自 " + host.address + " 的文件")
+        h.screenshot(peer, os.path.join(out_dir, pictures["incoming"] + ".png"), incoming, settle=False)
+
+
 def take_scene(scene, path, work_dir):
     """Sets the scene up on a new test network and writes the picture of the
-    main window to `path`."""
+    main window to `path` (and those of the peer's windows beside it)."""
     import ftharness as h
     import testnet
     displays = [os.path.join(work_dir, "display-main"), os.path.join(work_dir, "display-peer")]
@@ -95,7 +152,9 @@ def take_scene(scene, path, work_dir):
             code, out = app.driver("combo-select", app.hwnd, h.ID_COMBO, wait_until_listed(app, peer.address))
             if code != 0:
                 raise RuntimeError("could not choose the target: %s" % out)
-            h.screenshot(host, path, app.hwnd)
+            if scene.get("batch"):
+                start_batch(scene, app, host, peer, os.path.dirname(path))
+            h.screenshot(host, path, app.hwnd, settle=not scene.get("batch") == "sending")
             return app.info()
     finally:
         for folder in displays:

@@ -50,7 +50,8 @@ SendOutcome OutcomeOfReply(const BatchReply& reply, bool everythingSent, uint32_
 
 SendEnd EndWithoutReply(PeerEnd how, bool everythingSent, const ReceiverEvidence& evidence)
 {
-    if (how == PeerEnd::OrderlyClose && everythingSent) return SendEnd::ClosedAfterAll;
+    if (how == PeerEnd::OrderlyClose && everythingSent)
+        return evidence.batchHasData ? SendEnd::ClosedAfterAll : SendEnd::ClosedNoData;
     if (how == PeerEnd::Failed) return SendEnd::ConnectionBroken;
     // A reset, or a close before everything went out (the receiver stopped
     // taking data: the system resets such a connection when data arrives).

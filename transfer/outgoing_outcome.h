@@ -42,10 +42,13 @@ enum class PeerEnd : uint8_t {
 struct ReceiverEvidence {
     bool reading = false;        // a send that had waited for room went on: the receiver reads
     uint64_t streamBytesSent = 0;  // header and data handed to the connection
+    bool batchHasData = true;      // some file of the batch is not empty
 };
 
 // A receiver that sends no reply (the first release) is judged by its
-// close: in order after everything = every file stored; a reset before it
+// close: in order after everything = every file stored (unless the batch
+// had no data bytes: a receiver that refuses after the header closes in
+// order too, so that is no proof); a reset before it
 // can have read any data = probably refused; anything else = broken at
 // `currentFile` (the number of files when everything had gone out).
 SendEnd EndWithoutReply(PeerEnd how, bool everythingSent, const ReceiverEvidence& evidence);

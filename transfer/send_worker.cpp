@@ -120,6 +120,7 @@ ReceiverEvidence Evidence(const Worker& w)
     ReceiverEvidence evidence;
     evidence.reading = w.receiverReading;
     evidence.streamBytesSent = w.streamSent;
+    evidence.batchHasData = std::any_of(w.batch.sizes.begin(), w.batch.sizes.end(), [](uint64_t size) { return size != 0; });
     return evidence;
 }
 

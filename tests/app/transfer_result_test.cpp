@@ -176,7 +176,7 @@ TEST(SendOutcomeBox, CompleteOnlyWhenTheReceiverSaidSoOrClosedAfterEverything)
     for (SendEnd end : {SendEnd::Refused, SendEnd::ProbablyRefused, SendEnd::ReceiverStopped, SendEnd::UserStopped,
                         SendEnd::FileChanged, SendEnd::FileUnreadable, SendEnd::ConnectionBroken,
                         SendEnd::ReceiverSilent, SendEnd::NoConfirmation, SendEnd::ConnectFailed,
-                        SendEnd::SetupFailed}) {
+                        SendEnd::SetupFailed, SendEnd::ClosedNoData}) {
         EXPECT_FALSE(SendOutcomeComplete(Outcome(end)));
         EXPECT_EQ(BoxText(Outcome(end, 1, 3)).find(TXT_TRANSFER_COMPLETE), std::string::npos);
     }
@@ -193,6 +193,7 @@ TEST(SendOutcomeBox, SaysWhatHappenedAndWhereWithTheFilesName)
     } cases[] = {
         {Outcome(SendEnd::Refused), TXT_ERROR_TITLE_CN, TXT_SEND_REFUSED},
         {Outcome(SendEnd::ProbablyRefused), TXT_ERROR_TITLE_CN, TXT_SEND_PROBABLY_REFUSED},
+        {Outcome(SendEnd::ClosedNoData), TXT_NOTICE_TITLE, TXT_SEND_EMPTY_BATCH_UNCONFIRMED},
         // The receiver's own stop is news (提示); a failure of its is an error.
         {Outcome(SendEnd::ReceiverStopped, 1, 1), TXT_NOTICE_TITLE,
          at2 + "<name>" + TXT_SEND_RECEIVER_STOPPED + TXT_SEND_CAUSE_CANCELLED},

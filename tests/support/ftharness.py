@@ -312,7 +312,20 @@ SCREENSHOT_SETTLE_INTERVAL = 0.3
 SCREENSHOT_TIMEOUT = 20
 
 
-def screenshot(host, path, hwnd=None):
+def settled_picture(take, host):
+    """Pictures from `take` until two in a row are the same."""
+    picture = take()
+    deadline = time.time() + SCREENSHOT_TIMEOUT
+    while time.time() < deadline:
+        time.sleep(SCREENSHOT_SETTLE_INTERVAL)
+        again = take()
+        if again == picture:
+            return picture
+        picture = again
+    raise AssertionError("the screen of %s kept changing for %d s" % (host.name, SCREENSHOT_TIMEOUT))
+
+
+def screenshot(host, path, hwnd=None, settle=True):
     """A PNG picture of the host's X display at `path`; with `hwnd`, of that
     window alone (its outer rectangle: frame and caption included). Wine's
     screen coordinates are those of the virtual desktop, which sits at the
@@ -320,7 +333,9 @@ def screenshot(host, path, hwnd=None):
     display). Pictures are taken until two in a row are the same, so that
     what the window was told to show is painted. On a display that several
     hosts share, another host's desktop may cover this one's: give the host
-    a display of its own (testnet.TestNet(display=...), OwnDisplayHost)."""
+    a display of its own (testnet.TestNet(display=...), OwnDisplayHost).
+    settle=False takes one picture at once: of a window that changes all
+    the time (a batch's progress), after a moment for its painting."""
     crop = []
     if hwnd is not None:
         left, top, width, height = host.driver_json("info", hwnd)["rect"]
@@ -332,16 +347,11 @@ def screenshot(host, path, hwnd=None):
         return subprocess.run(["import", "-window", "root"] + crop + ["ppm:-"], env=env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60, check=True).stdout
 
-    picture = take()
-    deadline = time.time() + SCREENSHOT_TIMEOUT
-    while time.time() < deadline:
-        time.sleep(SCREENSHOT_SETTLE_INTERVAL)
-        again = take()
-        if again == picture:
-            break
-        picture = again
+    if settle:
+        picture = settled_picture(take, host)
     else:
-        raise AssertionError("the screen of %s kept changing for %d s" % (host.name, SCREENSHOT_TIMEOUT))
+        time.sleep(SCREENSHOT_SETTLE_INTERVAL)
+        picture = take()
     # Without dates or other text, so that the same picture is the same file.
     subprocess.run(["convert", "ppm:-", "-strip", "-define", "png:exclude-chunks=date,time", "png:" + path],
                    input=picture, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60, check=True)

@@ -80,6 +80,8 @@ TEST(EndWithoutReply, TheFirstReleasesCloseJudgedAsToday)
     reading.reading = true;
     ReceiverEvidence beyondBuffers;
     beyondBuffers.streamBytesSent = UNREAD_BUFFERS_BOUND + 1;
+    ReceiverEvidence emptyFilesOnly;
+    emptyFilesOnly.batchHasData = false;
     ReceiverEvidence withinBuffers;
     withinBuffers.streamBytesSent = UNREAD_BUFFERS_BOUND;
     struct Case {
@@ -90,6 +92,8 @@ TEST(EndWithoutReply, TheFirstReleasesCloseJudgedAsToday)
     } cases[] = {
         {PeerEnd::OrderlyClose, true, none, SendEnd::ClosedAfterAll},
         {PeerEnd::OrderlyClose, true, reading, SendEnd::ClosedAfterAll},
+        {PeerEnd::OrderlyClose, true, emptyFilesOnly, SendEnd::ClosedNoData},
+        {PeerEnd::Reset, true, emptyFilesOnly, SendEnd::ProbablyRefused},
         {PeerEnd::Reset, true, none, SendEnd::ProbablyRefused},
         {PeerEnd::Reset, false, withinBuffers, SendEnd::ProbablyRefused},
         {PeerEnd::OrderlyClose, false, none, SendEnd::ProbablyRefused},

@@ -10,7 +10,7 @@ import unittest
 
 import ftharness as h
 from testnet import TestNet
-from send_support import (COMPLETE, ERROR, NOTICE, PROBABLY_REFUSED, box_texts, expect_box, no_box, request_window,
+from send_support import (COMPLETE, EMPTY_UNCONFIRMED, ERROR, NOTICE, PROBABLY_REFUSED, box_texts, expect_box, no_box, request_window,
                           select, sha256_file, wait_for, write_file)
 
 REFERENCE_EXE = os.environ.get("FT_REFERENCE_EXE", "")
@@ -110,12 +110,10 @@ class InteropTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.current.cwd, "Received")))
 
         # Empty files only: nothing is left unread when the older copy closes
-        # after its No, and its plain close cannot be told from a delivery.
+        # after its No, and its plain close cannot be told from a delivery:
+        # the box says so instead of 完成.
         self.batch(self.current, self.current_host, self.older, self.older_host, NO, empty=True)
-        box = self.current.msgbox(60000)
-        print("this program, its batch of empty files refused by the older copy, says: %r" % (box_texts(box),))
-        self.assertIsNotNone(box)
-        self.current.close_msgbox(box)
+        expect_box(self, self.current, NOTICE, EMPTY_UNCONFIRMED, 60000)
         self.assertFalse(os.path.exists(os.path.join(self.older.cwd, "Received")))
 
 
