@@ -9,6 +9,7 @@
 #include "app/ansi_text.h"
 #include "app/bare_name.h"
 #include "app/long_path.h"
+#include "app/open_file_state.h"
 #include "app/texts.h"
 #include "http/http_format.h"
 
@@ -119,15 +120,12 @@ FileHandle OpenForReading(const std::wstring& path)
 Answer FileAnswer(const std::string& request, const std::wstring& path, int64_t now, bool headOnly)
 {
     FileHandle file = OpenForReading(path);
-    BY_HANDLE_FILE_INFORMATION facts;
-    if (!file || !GetFileInformationByHandle(file.get(), &facts) ||
-        (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return RefusalAnswer(Refusal::Unreadable, now, headOnly);
-    }
-    const uint64_t written = FileTimeValue(facts.ftLastWriteTime);
+    const std::optional<FileState> facts = file ? StateOfOpenFile(file.get()) : std::nullopt;
+    if (!facts) return RefusalAnswer(Refusal::Unreadable, now, headOnly);
+    const uint64_t written = facts->lastWriteTime;
     const std::string bare = Utf8FromWide(BareName(path));
     DownloadInfo info;
-    info.size = FileSizeValue(facts.nFileSizeHigh, facts.nFileSizeLow);
+    info.size = static_cast<int64_t>(facts->size);
     info.utf8Name = bare;
     info.contentType = ContentTypeFor(bare);
     info.entityTag = MakeEntityTag(info.size, written);

@@ -163,9 +163,7 @@ ServerControl& Control()
 // Any thread: a datagram that makes the loop's poll return.
 void WakeLoop(AnswerQueue* queue)
 {
-    const char signal = 0;
-    sendto(queue->wake, &signal, 1, 0, reinterpret_cast<const sockaddr*>(&queue->wakeAddress),
-           sizeof queue->wakeAddress);
+    SendWakeUp(queue->wake, queue->wakeAddress);
 }
 
 // Helper thread: prepares answers until the queue is stopped.
@@ -187,27 +185,6 @@ void PrepareAnswers(AnswerQueue* queue)
     }
 }
 
-// Loop thread: a UDP socket on 127.0.0.1 that the helpers send to; its
-// address in `address`.
-SOCKET OpenWakeSocket(sockaddr_in* address)
-{
-    const SOCKET wake = socket(AF_INET, SOCK_DGRAM, 0);
-    if (wake == INVALID_SOCKET) return INVALID_SOCKET;
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof local;
-    u_long nonBlocking = 1;
-    if (bind(wake, reinterpret_cast<const sockaddr*>(&local), sizeof local) == SOCKET_ERROR ||
-        getsockname(wake, reinterpret_cast<sockaddr*>(&local), &length) == SOCKET_ERROR ||
-        ioctlsocket(wake, FIONBIO, &nonBlocking) == SOCKET_ERROR) {
-        closesocket(wake);
-        return INVALID_SOCKET;
-    }
-    *address = local;
-    return wake;
-}
-
 // Loop thread: the helpers and their queue. Without a wake socket there
 // are none: answers are then prepared on the loop's own thread, and a stop
 // is seen within POLL_WAIT_MS. Helpers that cannot be started are done
@@ -217,7 +194,7 @@ public:
     Helpers()
     {
         std::shared_ptr<AnswerQueue> queue = std::make_shared<AnswerQueue>();
-        queue->wake = OpenWakeSocket(&queue->wakeAddress);
+        queue->wake = OpenWakeUpSocket(&queue->wakeAddress);
         if (queue->wake == INVALID_SOCKET) return;
         queue_ = queue;
         for (int i = 0; i < PREPARING_THREADS; ++i) {
@@ -542,9 +519,7 @@ private:
 
     void TakeAnswers(ULONGLONG now)
     {
-        char signal;
-        while (recv(queue_->wake, &signal, 1, 0) != SOCKET_ERROR) {
-        }
+        DrainWakeUps(queue_->wake);
         std::vector<std::pair<uint64_t, Answer>> answers;
         {
             const std::lock_guard<std::mutex> guard(queue_->lock);

@@ -89,13 +89,6 @@ def wait_until_listed(app, address):
     raise RuntimeError("the peer %s was not listed within %d s" % (address, PEER_LISTED_TIMEOUT))
 
 
-def hold_link(host, rate):
-    """Limits what `host` sends on its links to `rate` (tc's token bucket)."""
-    for device in host.links.values():
-        subprocess.run(["tc", "-n", host.netns, "qdisc", "replace", "dev", device, "root", "tbf", "rate", rate,
-                        "burst", "256kb", "latency", "500ms"], check=True, stdin=subprocess.DEVNULL)
-
-
 def wait_window(host, window_class, title, timeout_ms=20000):
     """The handle of the window of `title` that the host's copy shows."""
     import ftharness as h
@@ -110,7 +103,7 @@ def start_batch(scene, app, host, peer, out_dir):
     taking the pictures of the peer's windows on the way."""
     import ftharness as h
     pictures = scene.get("peer_pictures", {})
-    hold_link(host, LINK_RATE)
+    host.hold_rate(LINK_RATE)
     app.command(h.ID_SEND)
     request = wait_window(peer, "Static", "来自 " + host.address + " 的文件传输请求")
     if "request" in pictures:

@@ -8,18 +8,6 @@ HANDLE OpenFileForSending(const std::wstring& path)
                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
-std::optional<FileState> StateOfOpenFile(HANDLE file)
-{
-    BY_HANDLE_FILE_INFORMATION info = {};
-    if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
-    FileState state;
-    state.size = static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
-    state.lastWriteTime =
-        static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime;
-    return state;
-}
-
 std::optional<FileState> MeasureFile(const std::wstring& path)
 {
     const HANDLE file = OpenFileForSending(path);

@@ -7,26 +7,14 @@
 // last-write time with Send's. Any thread.
 #include <windows.h>
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
-struct FileState {
-    uint64_t size = 0;
-    uint64_t lastWriteTime = 0;  // FILETIME ticks
-};
-
-inline bool operator==(const FileState& a, const FileState& b)
-{
-    return a.size == b.size && a.lastWriteTime == b.lastWriteTime;
-}
+#include "app/open_file_state.h"
 
 // Opens `path` for reading in order; INVALID_HANDLE_VALUE when it cannot be
 // opened (gone, moved, locked without sharing, a folder).
 HANDLE OpenFileForSending(const std::wstring& path);
-
-// The size and last-write time of an open file; nothing when they cannot be read.
-std::optional<FileState> StateOfOpenFile(HANDLE file);
 
 // Opens, measures and closes `path`; nothing when it cannot be opened or measured.
 std::optional<FileState> MeasureFile(const std::wstring& path);

@@ -13,48 +13,17 @@
 
 #include "app/constants.h"
 #include "app/shared_state.h"
+#include "tests/app/server_test_support.h"
 
 namespace {
 
 constexpr DWORD STOP_LIMIT_MS = 2000;
-constexpr DWORD ANSWER_WAIT_MS = 10000;
-
-class ServerTest : public ::testing::Test {
+class ServerTest : public ServerLoopTest {
 protected:
-    void SetUp() override
-    {
-        WSADATA data;
-        ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
-        // The main window that the server reports to.
-        g_hMainWnd = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-        ASSERT_NE(g_hMainWnd, nullptr);
-    }
-
-    void TearDown() override
-    {
-        StopHttpServer();
-        DestroyWindow(g_hMainWnd);
-        g_hMainWnd = nullptr;
-        WSACleanup();
-    }
+    ServerTest() : ServerLoopTest(StopHttpServer) {}
 };
 
-SOCKET ConnectToServer()
-{
-    const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(HTTP_PORT);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const DWORD timeout = ANSWER_WAIT_MS;
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return s;
-        Sleep(50);  // the loop thread is still setting up
-    }
-    closesocket(s);
-    return INVALID_SOCKET;
-}
+SOCKET ConnectToServer() { return ConnectToLoopback(HTTP_PORT); }
 
 std::string AnswerTo(const std::string& request)
 {
@@ -66,17 +35,6 @@ std::string AnswerTo(const std::string& request)
     for (int got; (got = recv(s, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(got));
     closesocket(s);
     return answer;
-}
-
-bool PortIsFree()
-{
-    const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(HTTP_PORT);
-    const bool free = bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    closesocket(s);
-    return free;
 }
 
 TEST_F(ServerTest, ServesStopsWithinAMomentAndStartsAgain)
@@ -94,7 +52,7 @@ TEST_F(ServerTest, ServesStopsWithinAMomentAndStartsAgain)
     char byte;
     EXPECT_LE(recv(held, &byte, 1, 0), 0);  // closed by the server, not left hanging
     closesocket(held);
-    EXPECT_TRUE(PortIsFree());
+    EXPECT_TRUE(PortIsFree(HTTP_PORT));
     StopHttpServer();  // once stopped, a second stop does nothing
 
     StartHttpServer();
@@ -103,23 +61,11 @@ TEST_F(ServerTest, ServesStopsWithinAMomentAndStartsAgain)
 
 TEST_F(ServerTest, TakenPortIsReportedToTheMainWindow)
 {
-    const SOCKET other = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(HTTP_PORT);
-    ASSERT_EQ(bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    listen(other, SOMAXCONN);
+    const SOCKET other = HoldPort(HTTP_PORT);
+    ASSERT_NE(other, INVALID_SOCKET);
 
     StartHttpServer();
-    MSG message = {};
-    bool reported = false;
-    for (const DWORD start = GetTickCount(); !reported && GetTickCount() - start < ANSWER_WAIT_MS;) {
-        while (PeekMessageA(&message, g_hMainWnd, WM_PORT_TAKEN, WM_PORT_TAKEN, PM_REMOVE)) {
-            reported = message.wParam == HTTP_PORT;
-        }
-        Sleep(20);
-    }
-    EXPECT_TRUE(reported);
+    EXPECT_EQ(WaitForMainWindowMessage(WM_PORT_TAKEN, HTTP_PORT), HTTP_PORT);
     const DWORD started = GetTickCount();
     StopHttpServer();  // the loop has ended by itself: joined at once
     EXPECT_LT(GetTickCount() - started, STOP_LIMIT_MS);

@@ -551,6 +551,13 @@ class NetHost(ftharness.WineHost):
                 host.ip("route", "replace", "10.201.%d.0/%d" % (far.number, PREFIX_LENGTH),
                         "via", self.address_on(near))
 
+    def hold_rate(self, rate):
+        """Limits what this host sends on each of its links to `rate` (tc's
+        units, e.g. "100mbit"), so that a large batch takes a while."""
+        for device in self.links.values():
+            _run(["tc", "-n", self.netns, "qdisc", "replace", "dev", device, "root", "tbf", "rate", rate,
+                  "burst", "256kb", "latency", "500ms"])
+
     def ip(self, *args):
         """`ip -n <host namespace> ARGS...`, e.g. host.ip("neigh", "add", ...)."""
         return _run(["ip", "-n", self.netns] + [str(a) for a in args])

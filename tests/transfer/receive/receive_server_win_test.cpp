@@ -16,57 +16,19 @@
 #include "app/shared_state.h"
 #include "transfer/batch_reply.h"
 #include "transfer/transfer_header.h"
+#include "tests/app/server_test_support.h"
 
 namespace {
 
 constexpr DWORD STOP_LIMIT_MS = 2000;
-constexpr DWORD WAIT_MS = 10000;
-
-class ReceiveServer : public ::testing::Test {
+class ReceiveServer : public ServerLoopTest {
 protected:
-    void SetUp() override
-    {
-        WSADATA data;
-        ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
-        // The main window the server reports to; its messages are looked at here.
-        g_hMainWnd = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-        ASSERT_NE(g_hMainWnd, nullptr);
-    }
-
-    void TearDown() override
-    {
-        StopReceiving();
-        DestroyWindow(g_hMainWnd);
-        g_hMainWnd = nullptr;
-        WSACleanup();
-    }
+    ReceiveServer() : ServerLoopTest(StopReceiving) {}
 };
 
-SOCKET Connect()
-{
-    const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(TCP_PORT);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const DWORD timeout = WAIT_MS;
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return s;
-        Sleep(50);  // the loop is still setting up
-    }
-    closesocket(s);
-    return INVALID_SOCKET;
-}
+SOCKET Connect() { return ConnectToLoopback(TCP_PORT); }
 
-// The first message of `message` the loop posted within WAIT_MS; its wParam, or -1.
-long long WaitForMessage(UINT message)
-{
-    MSG msg = {};
-    for (const DWORD start = GetTickCount(); GetTickCount() - start < WAIT_MS; Sleep(20))
-        if (PeekMessageA(&msg, g_hMainWnd, message, message, PM_REMOVE)) return static_cast<long long>(msg.wParam);
-    return -1;
-}
+long long WaitForMessage(UINT message) { return WaitForMainWindowMessage(message); }
 
 // What a connection receives until its end: the bytes, or "reset".
 std::string ReadToEnd(SOCKET s)
@@ -78,17 +40,6 @@ std::string ReadToEnd(SOCKET s)
         bytes.append(buffer, static_cast<size_t>(got));
     }
     return bytes;
-}
-
-bool PortIsFree()
-{
-    const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(TCP_PORT);
-    const bool free = bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    closesocket(s);
-    return free;
 }
 
 TEST_F(ReceiveServer, StopsWithinAMomentWithConnectionsHeldAndStartsAgain)
@@ -115,7 +66,7 @@ TEST_F(ReceiveServer, StopsWithinAMomentWithConnectionsHeldAndStartsAgain)
         closesocket(s);
     }
     closesocket(offering);
-    EXPECT_TRUE(PortIsFree());
+    EXPECT_TRUE(PortIsFree(TCP_PORT));
     StopReceiving();  // once stopped, a second stop does nothing
 
     StartTCPServer();
@@ -128,12 +79,8 @@ TEST_F(ReceiveServer, StopsWithinAMomentWithConnectionsHeldAndStartsAgain)
 
 TEST_F(ReceiveServer, TakenPortIsReportedToTheMainWindow)
 {
-    const SOCKET other = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(TCP_PORT);
-    ASSERT_EQ(bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    listen(other, SOMAXCONN);
+    const SOCKET other = HoldPort(TCP_PORT);
+    ASSERT_NE(other, INVALID_SOCKET);
 
     StartTCPServer();
     EXPECT_EQ(WaitForMessage(WM_PORT_TAKEN), TCP_PORT);
