@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "app/shared_state.h"
+
+#include <commctrl.h>
+
 #include "discovery/device_roster.h"
 #include "discovery/heard_devices.h"
 #include "discovery/target_text.h"
@@ -74,6 +77,24 @@ int IndexOf(const std::vector<std::wstring>& entries, const std::wstring& text)
     return found == entries.end() ? -1 : static_cast<int>(found - entries.begin());
 }
 
+// The target box's text field: Enter presses Send, as Enter in the Run box
+// presses OK (the main window is no dialog, so nothing else would).
+// With the list open, Enter takes the entry as the box itself does.
+LRESULT CALLBACK TargetFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR combo)
+{
+    const bool enter = (message == WM_KEYDOWN || message == WM_CHAR) && (wParam == VK_RETURN || wParam == '\r');
+    const HWND box = reinterpret_cast<HWND>(combo);
+    if (enter && !SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0)) {
+        if (message == WM_KEYDOWN && IsWindowEnabled(g_hBtnSend))
+            PostMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(ID_BTN_SEND, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(g_hBtnSend));
+        return 0;  // no beep for the character
+    }
+    return DefSubclassProc(field, message, wParam, lParam);
+}
+
+constexpr UINT_PTR TARGET_FIELD_SUBCLASS_ID = 1;
+
 }  // namespace
 
 std::wstring TargetBoxText()
@@ -89,6 +110,10 @@ std::wstring TargetBoxText()
 void PrepareTargetBox(HWND combo)
 {
     SendMessageW(combo, CB_LIMITTEXT, TARGET_TEXT_LIMIT, 0);
+    COMBOBOXINFO parts = {};
+    parts.cbSize = sizeof parts;
+    if (GetComboBoxInfo(combo, &parts) && parts.hwndItem != nullptr)
+        SetWindowSubclass(parts.hwndItem, TargetFieldProc, TARGET_FIELD_SUBCLASS_ID, reinterpret_cast<DWORD_PTR>(combo));
     // The height of a drop-down combo box is that of its field and its open
     // list together: set from the height of an entry, so that the list shows
     // TARGET_BOX_DROPPED_ROWS of them whatever the font.

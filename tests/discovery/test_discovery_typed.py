@@ -1,7 +1,7 @@
 """A device that no beacon comes from, reached by typing: two networks joined
 by a router, the sender on one, the receiver on the other (beacons stay on
 their own network, so neither lists the other). An address typed with real
-keys, a computer name from the sender's hosts file and a Chinese computer
+keys and sent with Enter, a computer name from the sender's hosts file and a Chinese computer
 name each get a batch through; each typed device then stays listed (past the
 time after which a device heard would have left), the last one chosen.
 Malformed text and names that do not resolve get a box naming what was
@@ -75,7 +75,10 @@ class TypedTargetTest(unittest.TestCase):
                     type_target(self.sender, typed)
                 self.assertEqual(target_field(self.sender)["field_text"], typed)
                 pressed = time.monotonic()
-                self.sender.command(h.ID_SEND)
+                if how == "keys":
+                    self.sender.host.xdotool("key", "Return")  # Enter in the field sends, as in the Run box
+                else:
+                    self.sender.command(h.ID_SEND)
                 dialog = request_window(self.receiver_host, self.sender_host.address)
                 took = time.monotonic() - pressed
                 self.assertIsNotNone(dialog, "no request on the receiver for %r" % typed)
