@@ -24,7 +24,7 @@ bool TakeSpeedReading(SpeedSample& sample, uint64_t current, int64_t nowNs, doub
         sample.lastTimeNs = nowNs;
     }
     const double elapsed = static_cast<double>(nowNs - sample.lastTimeNs) / 1e9;
-    if (!(elapsed > 0.001)) return false;
+    if (nowNs - sample.lastTimeNs <= SPEED_READING_MIN_NS) return false;
     const uint64_t moved = current - sample.lastBytes;
     mbPerSecond = static_cast<double>(moved) / elapsed / 1048576.0;
     sample.lastBytes = current;

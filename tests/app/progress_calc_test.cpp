@@ -1,6 +1,8 @@
 // Bar position and speed readings of the progress display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/progress_calc.h"
 
 namespace {
@@ -35,18 +37,34 @@ TEST(SpeedReading, ThreeMebibytesInTwoSecondsShowsOneAndAHalf)
     EXPECT_EQ(sample.lastTimeNs, 102 * SECOND);
 }
 
-TEST(SpeedReading, OnlyReadingsMoreThanAMillisecondApartCount)
+TEST(SpeedReading, OnlyReadingsMoreThanHalfASecondApartCount)
 {
     SpeedSample sample;
     RestartSpeedSample(sample, 0);
     double speed = -1;
     EXPECT_FALSE(TakeSpeedReading(sample, 100, 0, speed));
-    EXPECT_FALSE(TakeSpeedReading(sample, 200, 1 * MS, speed)) << "exactly one millisecond is not enough";
+    EXPECT_FALSE(TakeSpeedReading(sample, 200, 500 * MS, speed)) << "exactly half a second is not enough";
     EXPECT_EQ(speed, -1);
     EXPECT_EQ(sample.lastBytes, 0u);
     EXPECT_EQ(sample.lastTimeNs, 0);
-    EXPECT_TRUE(TakeSpeedReading(sample, 300, 1 * MS + 1, speed));
+    EXPECT_TRUE(TakeSpeedReading(sample, 300, 500 * MS + 1, speed));
     EXPECT_EQ(sample.lastBytes, 300u);
+}
+
+TEST(SpeedReading, ABurstOfQueuedReadingsShowsNoSpike)
+{
+    // 10 MB/s for a second, then the window thread is held for 2 s while 60
+    // readings queue; they arrive a microsecond apart.
+    SpeedSample sample;
+    RestartSpeedSample(sample, 0);
+    double speed = 0;
+    ASSERT_TRUE(TakeSpeedReading(sample, 10 * MIB, 1 * SECOND, speed));
+    double highest = 0;
+    for (int i = 1; i <= 60; ++i) {
+        if (TakeSpeedReading(sample, 10 * MIB + i * (MIB / 3), 3 * SECOND + i * 1000, speed))
+            highest = std::max(highest, speed);
+    }
+    EXPECT_LE(highest, 10.0);
 }
 
 TEST(SpeedReading, FirstReadingOfTheProcessStartsTheSample)

@@ -62,8 +62,8 @@ TEST_F(OutgoingDisplay, ProgressMovesBarBytesAndSpeedWhileDataMoves)
     EXPECT_EQ(BarPosition(), 30);
     EXPECT_EQ(Bytes(), L"3.00 MB / 100 MB");
     EXPECT_EQ(Speed(), WideFromCp936("\xcb\xd9\xb6\xc8: 1.50 MB/s"));
-    // Within a millisecond only the bar and the bytes move.
-    g_fakeNow += MS;
+    // Within half a second only the bar and the bytes move.
+    g_fakeNow += 400 * MS;
     ShowOutgoingProgress(50 * MIB);
     EXPECT_EQ(BarPosition(), 500);
     EXPECT_EQ(Bytes(), L"50.0 MB / 100 MB");
