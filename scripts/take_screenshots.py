@@ -59,6 +59,10 @@ VIDEO_SIZE = 1536 << 20
 LINK_RATE = "100mbit"
 SENDING_FOR = 8
 ID_BTN_YES = 1
+# What the speed label says while the other user has not answered; it shows
+# once the batch has waited a second.
+WAITING_TEXT = "等待对方确认…"
+WAITING_TIMEOUT = 20
 # A peer's beacon comes every 5 seconds; a busy machine may lose one.
 PEER_LISTED_TIMEOUT = 30
 
@@ -98,6 +102,18 @@ def wait_window(host, window_class, title, timeout_ms=20000):
     return int(out)
 
 
+def wait_for_speed_label(app, text, timeout=WAITING_TIMEOUT):
+    """Waits until the main window's speed label reads `text`."""
+    import ftharness as h
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        for control in app.controls():
+            if control["class"] == "Static" and h.text_of(control["text"]) == text:
+                return
+        time.sleep(0.2)
+    raise RuntimeError("the speed label never read %r" % text)
+
+
 def start_batch(scene, app, host, peer, out_dir):
     """Presses Send and brings the batch where the scene pictures it,
     taking the pictures of the peer's windows on the way."""
@@ -109,6 +125,7 @@ def start_batch(scene, app, host, peer, out_dir):
     if "request" in pictures:
         h.screenshot(peer, os.path.join(out_dir, pictures["request"] + ".png"), request)
     if scene["batch"] == "waiting":
+        wait_for_speed_label(app, WAITING_TEXT)
         return
     code, out = peer.driver("command", request, ID_BTN_YES)
     if code != 0:
