@@ -136,7 +136,10 @@ void ShowOutcomeBox(const OutgoingBatch& batch, const SendOutcome& outcome)
         text += BareName(batch.files[outcome.fileIndex].path);
     text += WideFromCp936(box.after);
     const std::wstring title = WideFromCp936(box.title);
-    MessageBoxW(g_hMainWnd, text.c_str(), title.c_str(), MB_OK | (box.error ? MB_ICONERROR : 0));
+    // As on the receiving side: the plain completion box has no icon, any
+    // other notice (a stop, an unconfirmed end) the information sign.
+    const UINT icon = box.error ? MB_ICONERROR : SendOutcomeComplete(outcome) ? 0 : MB_ICONINFORMATION;
+    MessageBoxW(g_hMainWnd, text.c_str(), title.c_str(), MB_OK | icon);
 }
 
 void OnSendDone(WPARAM wParam, LPARAM lParam)
