@@ -5,7 +5,7 @@
 constexpr unsigned short UDP_PORT = 9999;   // discovery beacons
 constexpr unsigned short TCP_PORT = 8888;   // transfer stream
 constexpr unsigned short HTTP_PORT = 8080;  // download server
-constexpr int BUF_SIZE = 8192;              // chunk size on every data path
+constexpr int BUF_SIZE = 8192;              // a small receive: what a client still sends after its answer, read and dropped
 
 // The piece in which a batch's data is read, sent, received and written.
 // Measured under Wine (bench/transfer, section "pieces"): a bare loop from a
