@@ -4,19 +4,9 @@
 
 #include "app/wire_name_codec.h"
 #include "tests/app/fake_cp936.h"
+#include "tests/app/hex_text.h"
 
 namespace {
-
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
 
 std::optional<std::string> Encode(const std::u16string& name) { return WireNameFromUtf16(name, FakeCp936()); }
 std::optional<std::u16string> Decode(const std::string& bytes) { return Utf16FromWireName(bytes, FakeCp936()); }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/wire_name.h"
+#include "tests/app/hex_text.h"
 
 namespace {
 
@@ -28,17 +29,6 @@ std::vector<unsigned char> ReadExpected(const char* name)
 {
     std::ifstream in(ExpectedPath(name), std::ios::binary);
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
 }
 
 std::string FromHex(const std::string& hex)

@@ -312,6 +312,18 @@ SCREENSHOT_SETTLE_INTERVAL = 0.3
 SCREENSHOT_TIMEOUT = 20
 
 
+def wait_for(probe, timeout, what):
+    """probe()'s first true value within `timeout` seconds (polled every
+    50 ms); fails the test, naming `what`, when none comes."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = probe()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for %s" % what)
+
+
 def settled_picture(take, host):
     """Pictures from `take` until two in a row are the same."""
     picture = take()

@@ -51,14 +51,7 @@ def stopped(by, files, arrived, name):
     return ("提示", first + "\r\n本批 %d 个文件中有 %d 个完整收到。\r\n" % (files, arrived) + EXISTING_KEPT)
 
 
-def wait_for(probe, timeout_s, what):
-    end = time.time() + timeout_s
-    while time.time() < end:
-        value = probe()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError("timed out waiting for %s" % what)
+wait_for = h.wait_for
 
 
 class RawSend:

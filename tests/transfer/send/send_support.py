@@ -174,14 +174,7 @@ def request_window(host, sender_address, timeout_ms=20000):
     return int(out) if code == 0 else None
 
 
-def wait_for(probe, timeout, what):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = probe()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError("timed out waiting for %s" % what)
+wait_for = h.wait_for
 
 
 def add_target(app, address):
