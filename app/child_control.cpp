@@ -15,6 +15,15 @@ HWND CreateChildControl(HWND parent, HINSTANCE instance, const ControlSpec& spec
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
 }
 
+void SetTextIfChanged(HWND control, const std::string& cp936Text)
+{
+    const std::wstring text = WideFromCp936(cp936Text);
+    const int length = GetWindowTextLengthW(control);
+    std::wstring shown(static_cast<size_t>(std::max(length, 0)) + 1, L'\0');
+    shown.resize(static_cast<size_t>(std::max(GetWindowTextW(control, &shown[0], length + 1), 0)));
+    if (text != shown) SetWindowTextW(control, text.c_str());
+}
+
 std::string ComboEntryText(HWND combo, LRESULT index)
 {
     const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);

@@ -78,10 +78,7 @@ VOID CALLBACK CheckOwnAddress(PVOID, BOOLEAN) { PostMessageA(g_hMainWnd, WM_HTTP
 // it is not repainted every few seconds.
 void OnHttpAddress(LPARAM address)
 {
-    const std::string text = HttpAddressText(FormatDottedIPv4(static_cast<uint32_t>(address)));
-    char shown[HTTP_LABEL_SIZE] = {};
-    GetWindowTextA(s_hHttpAddressLabel, shown, sizeof shown);
-    if (text != shown) SetWindowTextA(s_hHttpAddressLabel, text.c_str());
+    SetTextIfChanged(s_hHttpAddressLabel, HttpAddressText(FormatDottedIPv4(static_cast<uint32_t>(address))));
 }
 
 // Window thread, at creation: the check every few seconds.

@@ -1,5 +1,13 @@
 #include "app/open_file_state.h"
 
+#include "app/long_path.h"
+
+HANDLE OpenFileToRead(const std::wstring& path)
+{
+    return CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
 // Size and time are asked for alone: GetFileInformationByHandle also asks
 // the volume for its serial number, which under Wine is a round trip to
 // another process and, for many small files, most of their sending time.

@@ -1,10 +1,18 @@
 #pragma once
-// The size and last-write time of an open file, as the send side checks a
-// file it sends and the download page describes one it serves. Any thread.
+// Files opened for reading as the send side sends them and the download
+// page serves them, and their size and last-write time. Any thread.
 #include <windows.h>
 
 #include <cstdint>
 #include <optional>
+#include <string>
+
+// Opens `path` for reading in order, in the long-path form, sharing it for
+// reading, writing and deleting, so that a file another program holds open
+// (a log being written, a document in its editor) can be read;
+// INVALID_HANDLE_VALUE when it cannot be opened (gone, moved, locked
+// without sharing).
+HANDLE OpenFileToRead(const std::wstring& path);
 
 struct FileState {
     uint64_t size = 0;

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "app/ansi_text.h"
+#include "app/child_control.h"
 #include "app/progress_calc.h"
 #include "app/shared_state.h"
 #include <commctrl.h>
@@ -25,18 +25,6 @@ SpeedSample s_outgoingSpeed;
 uint64_t s_outgoingTotal = 0;
 uint64_t s_outgoingSent = 0;
 OutgoingState s_outgoingState = OutgoingState::Connecting;
-
-// Sets a label's text (one of the program's texts, or one made from them)
-// unless it shows that text already: each new text costs a repaint (server
-// round trips under Wine). The controls are Unicode.
-void ShowText(HWND control, const std::string& cp936Text)
-{
-    const std::wstring text = WideFromCp936(cp936Text);
-    wchar_t shown[128] = {};
-    GetWindowTextW(control, shown, static_cast<int>(sizeof shown / sizeof shown[0]));
-    if (text == shown) return;
-    SetWindowTextW(control, text.c_str());
-}
 
 void SetBar(int position) { SendMessageA(g_hProgress, PBM_SETPOS, static_cast<WPARAM>(position), 0); }
 
@@ -63,9 +51,9 @@ void ShowOutgoingStart(uint64_t total)
     s_outgoingSent = 0;
     SendMessageA(g_hProgress, PBM_SETRANGE, 0, MAKELPARAM(0, PROGRESS_RANGE));
     SetBar(0);
-    ShowText(g_hStaticBytes, FormatBytesOfTotal(0, total));
+    SetTextIfChanged(g_hStaticBytes, FormatBytesOfTotal(0, total));
     ShowOutgoingState(OutgoingState::Connecting);
-    ShowText(g_hBtnSend, TXT_BTN_CANCEL);
+    SetTextIfChanged(g_hBtnSend, TXT_BTN_CANCEL);
     EnableWindow(g_hBtnSend, TRUE);
 }
 
@@ -73,12 +61,12 @@ void ShowOutgoingProgress(uint64_t sent)
 {
     if (sent > s_outgoingTotal) sent = s_outgoingTotal;
     s_outgoingSent = sent;
-    if (s_outgoingTotal != 0) SetBar(ProgressPosition(s_outgoingTotal, sent));
-    ShowText(g_hStaticBytes, FormatBytesOfTotal(sent, s_outgoingTotal));
+    SetBar(ProgressPosition(s_outgoingTotal, sent));
+    SetTextIfChanged(g_hStaticBytes, FormatBytesOfTotal(sent, s_outgoingTotal));
     double mbPerSecond = 0;
     if (TakeSpeedReading(s_outgoingSpeed, sent, g_progressClock(), mbPerSecond) &&
         s_outgoingState == OutgoingState::Sending)
-        ShowText(g_hStaticSpeed, FormatSpeedLabel(mbPerSecond));
+        SetTextIfChanged(g_hStaticSpeed, FormatSpeedLabel(mbPerSecond));
 }
 
 void ShowOutgoingState(OutgoingState state)
@@ -86,12 +74,12 @@ void ShowOutgoingState(OutgoingState state)
     s_outgoingState = state;
     const char* text = StateText(state);
     if (text != nullptr) {
-        ShowText(g_hStaticSpeed, text);
+        SetTextIfChanged(g_hStaticSpeed, text);
     } else {
         // Data moves (again): the speed counts from here, not across the wait.
         RestartSpeedSample(s_outgoingSpeed, g_progressClock());
         s_outgoingSpeed.lastBytes = s_outgoingSent;
-        ShowText(g_hStaticSpeed, TXT_SPEED_IDLE);
+        SetTextIfChanged(g_hStaticSpeed, TXT_SPEED_IDLE);
     }
 }
 
@@ -100,8 +88,8 @@ void ShowOutgoingStopping() { EnableWindow(g_hBtnSend, FALSE); }
 void ShowOutgoingEnd(const SendOutcome& outcome)
 {
     SetBar(SendOutcomeComplete(outcome) ? PROGRESS_RANGE : outcome.barPosition);
-    if (SendOutcomeComplete(outcome)) ShowText(g_hStaticBytes, FormatBytesOfTotal(s_outgoingTotal, s_outgoingTotal));
-    ShowText(g_hStaticSpeed, TXT_SPEED_IDLE);
-    ShowText(g_hBtnSend, TXT_BTN_SEND);
+    if (SendOutcomeComplete(outcome)) SetTextIfChanged(g_hStaticBytes, FormatBytesOfTotal(s_outgoingTotal, s_outgoingTotal));
+    SetTextIfChanged(g_hStaticSpeed, TXT_SPEED_IDLE);
+    SetTextIfChanged(g_hBtnSend, TXT_BTN_SEND);
     EnableWindow(g_hBtnSend, TRUE);
 }

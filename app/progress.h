@@ -34,7 +34,7 @@ void ShowOutgoingStopping();
 void ShowOutgoingEnd(const SendOutcome& outcome);
 
 // The steady clock the speed readings use, in nanoseconds. Tests replace it
-// to check the millisecond rule and the speed figure without sleeping.
+// to check the reading window and the speed figure without sleeping.
 using ProgressClock = int64_t (*)();
 extern ProgressClock g_progressClock;
 int64_t SteadyClockNs();

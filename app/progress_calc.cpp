@@ -6,6 +6,8 @@
 
 int ProgressPosition(uint64_t total, uint64_t current)
 {
+    if (total == 0) return 0;
+    if (current > total) current = total;
     const double fraction = static_cast<double>(current) / static_cast<double>(total);
     return static_cast<int>(fraction * PROGRESS_RANGE);
 }

@@ -13,8 +13,8 @@ struct SpeedSample {
     uint64_t lastBytes = 0;   // byte count of the last reading
 };
 
-// current / total in thousandths, truncated; total must not be 0 and
-// current not above it.
+// current / total in thousandths, truncated; 0 for a total of 0, and a
+// current above the total counts as the total.
 int ProgressPosition(uint64_t total, uint64_t current);
 
 // Restarts the sample at a new batch: time now, 0 bytes.

@@ -12,6 +12,8 @@
 
 namespace {
 
+const wchar_t QR_WINDOW_CLASS[] = L"FileTransferQrClass";
+
 // The address as the page's link: what the code holds and the window shows.
 constexpr char PAGE_ADDRESS_FORMAT[] = "http://%s:%u/";
 constexpr size_t PAGE_ADDRESS_SIZE = 64;
@@ -110,8 +112,7 @@ bool RegisterQrWindowClass(HINSTANCE instance)
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
-    const std::wstring className = AnsiToWide(QR_WINDOW_CLASS);
-    windowClass.lpszClassName = className.c_str();
+    windowClass.lpszClassName = QR_WINDOW_CLASS;
     registered = RegisterClassExW(&windowClass) != 0;
     return registered;
 }
@@ -153,8 +154,7 @@ void CreateQrWindow(HWND owner, const std::string& address)
     const int clientHeight = MARGIN + CodePixels() + GAP + ADDRESS_HEIGHT + GAP + HINT_HEIGHT + MARGIN;
     const SIZE outer = OuterSize(clientWidth, clientHeight);
     const POINT at = PlaceOver(owner, outer);
-    const std::wstring className = AnsiToWide(QR_WINDOW_CLASS);
-    s_window = CreateWindowExW(0, className.c_str(), WideFromCp936(TXT_QR_TITLE).c_str(), WINDOW_STYLE, at.x, at.y,
+    s_window = CreateWindowExW(0, QR_WINDOW_CLASS, WideFromCp936(TXT_QR_TITLE).c_str(), WINDOW_STYLE, at.x, at.y,
                                outer.cx, outer.cy, owner, nullptr, instance, nullptr);
     if (s_window == nullptr) return;
     // The program's icon, as the main window has it.

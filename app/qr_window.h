@@ -4,8 +4,6 @@
 // the main window, which owns it, and closes with Escape or its close box.
 #include <windows.h>
 
-constexpr char QR_WINDOW_CLASS[] = "FileTransferQrClass";
-
 // Window thread: opens the window for the page's current address, or, when
 // it is open, brings it to the front with the address read afresh.
 void ShowPageAddressWindow(HWND owner);

@@ -33,7 +33,7 @@ extern HWND g_hStaticSpeed;
 extern HWND g_hStaticBytes;  // the outgoing batch's bytes sent of its total
 extern HWND g_hBtnSend;
 
-// Posts a message that must reach the main window (a batch's end, a failed
-// connect: without it Send would stay disabled for good). A post refused by a
+// Posts a message that must reach the main window (a batch's end: without
+// it the Send button would read 取消 for good). A post refused by a
 // full queue is tried again while the window lives.
 void PostToMainWindowUntilTaken(UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,5 +1,8 @@
 #include "app/socket_util.h"
 
+// winsock2.h (through socket_util.h) before mstcpip.h, which needs its types.
+#include <mstcpip.h>
+
 bool BindToAnyAddress(SOCKET sock, unsigned short port)
 {
     sockaddr_in local = {};
@@ -56,4 +59,24 @@ void DrainWakeUps(SOCKET wake)
     char signal[16];
     while (recv(wake, signal, sizeof signal, 0) > 0) {
     }
+}
+
+namespace {
+
+constexpr ULONG KEEPALIVE_IDLE_MS = 5000;
+constexpr ULONG KEEPALIVE_INTERVAL_MS = 1000;
+
+}  // namespace
+
+void TurnOnKeepAlive(SOCKET sock)
+{
+    tcp_keepalive values = {};
+    values.onoff = 1;
+    values.keepalivetime = KEEPALIVE_IDLE_MS;
+    values.keepaliveinterval = KEEPALIVE_INTERVAL_MS;
+    DWORD returned = 0;
+    if (WSAIoctl(sock, SIO_KEEPALIVE_VALS, &values, sizeof values, nullptr, 0, &returned, nullptr, nullptr) == 0)
+        return;
+    const BOOL on = TRUE;
+    setsockopt(sock, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
 }

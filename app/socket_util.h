@@ -18,6 +18,14 @@ void CloseAbortively(SOCKET sock);
 // with no error left to read, but a poll still shows it as an error.
 bool EndOfStreamWasReset(SOCKET sock);
 
+// Keep-alive probes on a batch's connection after 5 s of silence, one a
+// second, so that a peer that vanished (no reset reached us) is found in
+// seconds, not after the system's two hours. Wine passes both figures to the
+// system's socket (TCP_KEEPIDLE, TCP_KEEPINTVL); where the ioctl is refused,
+// the system's own keep-alive is the fallback. A help, not a need: a peer
+// is also found by the next send or by the silence bound.
+void TurnOnKeepAlive(SOCKET sock);
+
 // A UDP socket on 127.0.0.1, non-blocking, that other threads send a byte to
 // so that a loop waiting in WSAPoll wakes; its address goes to `address`.
 // INVALID_SOCKET when it cannot be had.

@@ -114,10 +114,6 @@ const char TXT_RECEIVE_SETUP_FAILED_FORMAT[] = "无法接收文件：%s 失败�
 
 const char TXT_PAGE_HEADING[] = "文件列表";
 const char TXT_SIZE_BYTES[] = "B";
-const char TXT_SIZE_KB[] = "KB";
-const char TXT_SIZE_MB[] = "MB";
-const char TXT_SIZE_GB[] = "GB";
-const char TXT_SIZE_TB[] = "TB";
 const char TXT_PAGE_DOWNLOAD[] = "下载";
 const char TXT_PAGE_BACK[] = "返回文件列表";
 const char TXT_PAGE_NOT_FOUND[] = "找不到这个文件";

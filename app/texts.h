@@ -120,10 +120,6 @@ extern const char TXT_RECEIVE_SETUP_FAILED_FORMAT[];  // cannot receive files: %
 // Download page.
 extern const char TXT_PAGE_HEADING[];           // file list
 extern const char TXT_SIZE_BYTES[];             // "B", bytes: the units of file sizes beside the names
-extern const char TXT_SIZE_KB[];                // "KB"
-extern const char TXT_SIZE_MB[];                // "MB"
-extern const char TXT_SIZE_GB[];                // "GB"
-extern const char TXT_SIZE_TB[];                // "TB"
 extern const char TXT_PAGE_DOWNLOAD[];          // save: the link beside a file the browser shows
 extern const char TXT_PAGE_BACK[];              // back to the file list
 extern const char TXT_PAGE_NOT_FOUND[];         // this file cannot be found

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "app/ansi_text.h"
 #include "app/wire_name_codec.h"
 
 namespace {
@@ -30,20 +31,11 @@ std::optional<std::string> SpellIn936(const std::u16string& text)
 // that know only code page 936 read names (0xFF, which MB_ERR_INVALID_CHARS
 // refuses, reads as U+F8F5 and is spelled so). The codec refuses a reading
 // that does not spell back to the same bytes.
-std::u16string ReadIn936(const std::string& bytes)
-{
-    if (bytes.empty()) return std::u16string();
-    const int size = static_cast<int>(bytes.size());
-    const int length = MultiByteToWideChar(CODE_PAGE_936, 0, bytes.data(), size, nullptr, 0);
-    if (length <= 0) return std::u16string();
-    std::u16string text(static_cast<size_t>(length), u'\0');
-    MultiByteToWideChar(CODE_PAGE_936, 0, bytes.data(), size, reinterpret_cast<LPWSTR>(&text[0]), length);
-    return text;
-}
+std::u16string Utf16Of(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
+
+std::u16string ReadIn936(const std::string& bytes) { return Utf16Of(WideFromCp936(bytes)); }
 
 const Cp936 SYSTEM_CP936{SpellIn936, ReadIn936};
-
-std::u16string Utf16Of(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
 
 }  // namespace
 

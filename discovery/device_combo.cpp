@@ -4,15 +4,14 @@
 #include "discovery/discovery.h"
 #include "discovery/target.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/shared_state.h"
-
-#include <commctrl.h>
-
 #include "discovery/device_roster.h"
 #include "discovery/heard_devices.h"
 #include "discovery/target_text.h"
@@ -82,7 +81,7 @@ int IndexOf(const std::vector<std::wstring>& entries, const std::wstring& text)
 // With the list open, Enter takes the entry as the box itself does.
 LRESULT CALLBACK TargetFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR combo)
 {
-    const bool enter = (message == WM_KEYDOWN || message == WM_CHAR) && (wParam == VK_RETURN || wParam == '\r');
+    const bool enter = (message == WM_KEYDOWN || message == WM_CHAR) && wParam == VK_RETURN;
     const HWND box = reinterpret_cast<HWND>(combo);
     if (enter && !SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0)) {
         if (message == WM_KEYDOWN && IsWindowEnabled(g_hBtnSend))

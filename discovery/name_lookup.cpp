@@ -26,6 +26,9 @@ namespace {
 // under a second; beyond this the user is better told.
 constexpr std::chrono::seconds NAME_LOOKUP_LIMIT{4};
 
+// How often a caller waiting for a name looks at its stop flag.
+constexpr std::chrono::milliseconds STOP_LOOK_INTERVAL{100};
+
 // Look-ups under way at once at the most: a user who presses Send again and
 // again for a name the resolver holds gets "not found" at once rather than a
 // pile of threads.
@@ -119,12 +122,15 @@ std::shared_ptr<LookupResult> StartLookup(const std::wstring& name)
 
 }  // namespace
 
-std::optional<uint32_t> ResolveTargetName(const std::wstring& name)
+std::optional<uint32_t> ResolveTargetName(const std::wstring& name, const std::atomic<bool>& stop)
 {
     const std::shared_ptr<LookupResult> result = StartLookup(name);
     if (!result) return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + NAME_LOOKUP_LIMIT;
     std::unique_lock<std::mutex> hold(result->lock);
-    result->finished.wait_for(hold, NAME_LOOKUP_LIMIT, [&] { return result->done; });
+    // In slices, so that a stop is seen while the resolver takes its time.
+    while (!result->done && !stop && std::chrono::steady_clock::now() < deadline)
+        result->finished.wait_for(hold, STOP_LOOK_INTERVAL, [&] { return result->done; });
     return result->done ? result->address : std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 // device, or an address or computer name typed there.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,9 +21,10 @@ std::optional<SendTarget> TakeSendTarget(HWND owner);
 // Any worker thread (the send worker, before it connects): the address of a
 // typed computer name, found within NAME_LOOKUP_LIMIT; nothing when the name
 // does not resolve in time (or only to addresses no other computer has, such
-// as loopback). The look-up itself runs on a thread of its own, which the
-// caller stops waiting for at the limit; see StopTargetLookups.
-std::optional<uint32_t> ResolveTargetName(const std::wstring& name);
+// as loopback), or as soon as `stop` is set (the batch was stopped). The
+// look-up itself runs on a thread of its own, which the caller stops
+// waiting for at the limit or the stop; see StopTargetLookups.
+std::optional<uint32_t> ResolveTargetName(const std::wstring& name, const std::atomic<bool>& stop);
 
 // Window thread, once a batch's connection to `target` stands: a typed
 // target stays listed in the target box for the rest of the session,

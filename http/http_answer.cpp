@@ -111,9 +111,7 @@ Answer PageAnswer(const std::vector<std::wstring>& entries, int64_t now, bool he
 
 FileHandle OpenForReading(const std::wstring& path)
 {
-    const HANDLE file = CreateFileW(LongPath(path).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE file = OpenFileToRead(path);
     return FileHandle(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the download server answers to a request: the page, a file or part of
 // it, 304 for a file the client already holds, or one of the refusals. Reads
-// the file list's copy and the file system (it may wait on the disk), so the
+// the file system (it may wait on the disk), so the
 // server prepares answers on its helper threads, away from its socket loop.
 #include <cstddef>
 #include <cstdint>

@@ -390,8 +390,9 @@ std::string HtmlEscape(const std::string& text)
 
 std::string ReadableSize(int64_t bytes)
 {
-    static const char* const UNITS[] = {TXT_SIZE_KB, TXT_SIZE_MB, TXT_SIZE_GB, TXT_SIZE_TB};
-    constexpr int UNIT_COUNT = sizeof UNITS / sizeof UNITS[0];
+    // The page's sizes go up to TB.
+    const char* const* UNITS = TXT_SIZE_UNITS;
+    constexpr int UNIT_COUNT = 4;
     char text[64];
     if (bytes < KIBI) {
         std::snprintf(text, sizeof text, "%lld %s", static_cast<long long>(bytes), TXT_SIZE_BYTES);

@@ -498,8 +498,7 @@ private:
             Prepare(c, c->received.substr(0, headLength), now);
             break;
         case RequestProgress::TooLong:
-            c->lingers = true;
-            StartAnswer(c, BadRequestAnswer(UnixSecondsNow()), now);
+            RefuseRequest(c, now);
             break;
         case RequestProgress::Incomplete: break;
         }

@@ -12,5 +12,5 @@ void StartHttpServer();
 // Window thread, at exit: tells the loop and its helpers to stop, closes
 // every connection and waits until all of these threads have ended (within
 // a second at most: a helper finishes the answer it prepares, which opens
-// one file). Does nothing when the server was never started or has stopped.
+// one file, or measures every listed file for the page). Does nothing when the server was never started or has stopped.
 void StopHttpServer();

@@ -59,7 +59,6 @@ void Report(const IncomingBatch& batch, Progress& progress)
 void CountData(IncomingBatch& batch, Progress& progress, uint64_t bytes, bool last)
 {
     progress.received += bytes;
-    batch.bytesReceived = progress.received;
     if (ShouldPostProgress(progress.pacer, SteadyClockNs(), last)) Report(batch, progress);
 }
 

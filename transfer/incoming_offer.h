@@ -17,7 +17,7 @@
 #include "transfer/size_text.h"
 
 struct OfferedFile {
-    std::wstring offered;    // the announced name, decoded (undecodable bytes shown as U+FFFD)
+    std::wstring offered;    // the announced name, decoded (bytes that spell no name: as code page 936 reads them)
     size_t storedFrom = 0;   // where its final component starts: the name it is stored as
     NameProblem problem = NameProblem::None;
     bool replaces = false;   // a file of that name is in Received (when the offer was shown)
@@ -26,6 +26,14 @@ struct OfferedFile {
 
 // The name a file is stored as.
 inline std::wstring StoredNameOf(const OfferedFile& file) { return file.offered.substr(file.storedFrom); }
+
+// The name that stands for a file in windows and boxes: the stored one, or
+// the name as sent where none can be stored.
+inline std::wstring DisplayedName(const OfferedFile& file)
+{
+    const std::wstring stored = StoredNameOf(file);
+    return stored.empty() ? file.offered : stored;
+}
 
 struct Offer {
     uint32_t id = 0;              // also the batch's id once accepted
@@ -45,7 +53,6 @@ enum class StopRequest : uint8_t { None, User, Closing };
 struct IncomingBatch {
     std::shared_ptr<const Offer> offer;
     std::atomic<StopRequest> stop{StopRequest::None};
-    std::atomic<uint64_t> bytesReceived{0};
     std::atomic<uint32_t> currentFile{0};
 
     std::mutex lock;

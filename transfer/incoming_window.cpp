@@ -84,13 +84,6 @@ bool RegisterIncomingClass(HINSTANCE instance)
     return s_classRegistered;
 }
 
-void SetTextIfChanged(HWND control, const std::wstring& text)
-{
-    wchar_t shown[512] = {};
-    GetWindowTextW(control, shown, static_cast<int>(sizeof shown / sizeof shown[0]));
-    if (text != shown) SetWindowTextW(control, text.c_str());
-}
-
 // The line naming the file being received: "第 2 / 5 个文件：name", the
 // name shortened in the middle to fit the label.
 std::wstring FileLine(HWND label, const Offer& offer, uint32_t index)
@@ -115,8 +108,7 @@ std::wstring FileLine(HWND label, const Offer& offer, uint32_t index)
 int BarPosition(uint64_t bytes, const ByteTotal& total)
 {
     // A total past 64 bits is never reached: the bar then barely moves.
-    const uint64_t all = total.carries != 0 ? UINT64_MAX : total.low;
-    return all == 0 ? 0 : ProgressPosition(all, bytes);
+    return ProgressPosition(SaturatedBytes(total), bytes);
 }
 
 // Beside the main window (right of it, else below it) where the screen has
@@ -184,10 +176,10 @@ void ShowIncomingProgress(uint32_t batchId, uint64_t bytes)
     }
     // The bar repaints only when its position changes.
     SendDlgItemMessageW(s_display.window, ID_INCOMING_PROGRESS, PBM_SETPOS, BarPosition(bytes, offer.total), 0);
-    SetTextIfChanged(GetDlgItem(s_display.window, ID_INCOMING_BYTES), WideFromCp936(FormatBytesOfTotal(bytes, offer.total)));
+    SetTextIfChanged(GetDlgItem(s_display.window, ID_INCOMING_BYTES), FormatBytesOfTotal(bytes, offer.total));
     double mbPerSecond = 0;
     if (TakeSpeedReading(s_display.speed, bytes, g_progressClock(), mbPerSecond))
-        SetTextIfChanged(GetDlgItem(s_display.window, ID_INCOMING_SPEED), WideFromCp936(FormatSpeedLabel(mbPerSecond)));
+        SetTextIfChanged(GetDlgItem(s_display.window, ID_INCOMING_SPEED), FormatSpeedLabel(mbPerSecond));
 }
 
 void CloseIncomingWindow(uint32_t batchId)

@@ -4,7 +4,6 @@
 #include "transfer/offer_server.h"
 
 #include <winsock2.h>
-#include <mstcpip.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -80,11 +79,6 @@ constexpr ULONGLONG POLL_WAIT_MS = 1000;
 // After a failed poll the loop waits this long before it polls again.
 constexpr DWORD POLL_RETRY_MS = 100;
 
-// Keep-alive on every connection: a sender that vanished while its request
-// waits (no reset reached us) is found in seconds.
-constexpr ULONG KEEPALIVE_IDLE_MS = 5000;
-constexpr ULONG KEEPALIVE_INTERVAL_MS = 1000;
-
 // One connection the loop holds: its header being read, then its offer.
 struct Held {
     SOCKET socket = INVALID_SOCKET;
@@ -93,7 +87,6 @@ struct Held {
     std::unique_ptr<TransferHeaderReader> reader;  // while the header is read
     std::shared_ptr<Offer> offer;                  // once it is whole
     uint64_t completedOrder = 0;                   // offers are shown in this order
-    uint64_t dataAnnounced = 0;                    // saturated at UINT64_MAX
     std::vector<char> readAhead;
     size_t memory = 0;   // counted against HEADER_MEMORY_BUDGET
     bool shown = false;  // published to the window thread
@@ -138,14 +131,6 @@ void ReportFailure(ServerStep step, int error)
     PostToMainWindowUntilTaken(WM_RECEIVE_FAILED, static_cast<WPARAM>(step), static_cast<LPARAM>(error));
 }
 
-// Server loop: the sizes of a header's files added up, saturated.
-uint64_t DataAnnounced(const std::vector<TransferFile>& files)
-{
-    uint64_t total = 0;
-    for (const TransferFile& file : files) total = file.size > UINT64_MAX - total ? UINT64_MAX : total + file.size;
-    return total;
-}
-
 // Server loop: the offer as the window shows it, from a complete header:
 // names decoded from the wire (GB 18030 / code page 936) and judged.
 std::shared_ptr<Offer> OfferFromHeader(const std::vector<TransferFile>& files, const std::string& peerAddress)
@@ -159,8 +144,7 @@ std::shared_ptr<Offer> OfferFromHeader(const std::vector<TransferFile>& files, c
         const StoredName stored = StoredNameFor(decoded);
         // Bytes that spell no name are shown as best the code page reads them.
         file.offered = decoded ? *decoded : WideFromCp936(announced.name);
-        file.storedFrom = decoded ? file.offered.size() - stored.name.size()
-                                  : file.offered.size() - BareName(file.offered).size();
+        file.storedFrom = file.offered.size() - BareName(file.offered).size();
         file.problem = stored.problem;
         file.size = announced.size;
         if (file.problem != NameProblem::None) ++offer->unstorable;
@@ -228,6 +212,7 @@ private:
     void Withdraw(Held& held, bool canReply);
     void Drop(Held& held);
     void StartClosing(SOCKET connection);
+    void ReplyAndClose(SOCKET connection, const BatchReply& reply);
     void DrainClosing(Closing& closing);
     void TakeMail();
     void Answer(uint32_t offerId, bool accepted);
@@ -312,11 +297,8 @@ void OfferServer::Hold(SOCKET connection, const sockaddr_in& peer)
         CloseAbortively(connection);
         return;
     }
-    // Keep-alive is a help, not a need: without it a vanished sender is
-    // found by the next send or by the silence bound.
-    tcp_keepalive keepAlive = {1, KEEPALIVE_IDLE_MS, KEEPALIVE_INTERVAL_MS};
-    DWORD returned = 0;
-    WSAIoctl(connection, SIO_KEEPALIVE_VALS, &keepAlive, sizeof keepAlive, nullptr, 0, &returned, nullptr, nullptr);
+    // A sender that vanishes while its request waits is found in seconds.
+    TurnOnKeepAlive(connection);
 
     Held held;
     held.socket = connection;
@@ -375,7 +357,6 @@ void OfferServer::ReadHeader(Held& held)
 void OfferServer::CompleteHeader(Held& held, const char* rest, size_t restLength)
 {
     held.offer = OfferFromHeader(held.reader->files, held.peerAddress);
-    held.dataAnnounced = DataAnnounced(held.reader->files);
     held.reader.reset();
     held.offer->id = nextOfferId_++;
     held.completedOrder = nextCompleted_++;
@@ -401,7 +382,7 @@ void OfferServer::ReadAhead(Held& held)
     // The stream ended in order. After all its data, a sender that never
     // reads replies (the first release) has simply finished sending; before
     // it, the sender stopped while its request waited.
-    if (held.readAhead.size() >= held.dataAnnounced) {
+    if (held.readAhead.size() >= SaturatedBytes(held.offer->total)) {
         held.dataWhole = true;
         return;
     }
@@ -413,9 +394,8 @@ void OfferServer::ReadAhead(Held& held)
 void OfferServer::Withdraw(Held& held, bool canReply)
 {
     if (canReply) {
-        SendReplyAndShut(held.socket,
-                         Reply(ReplyKind::Stopped, StopCause::StreamEnded, FileAtOffset(*held.offer, held.readAhead.size())));
-        StartClosing(held.socket);
+        ReplyAndClose(held.socket,
+                      Reply(ReplyKind::Stopped, StopCause::StreamEnded, FileAtOffset(*held.offer, held.readAhead.size())));
     } else {
         CloseAbortively(held.socket);
     }
@@ -436,6 +416,13 @@ void OfferServer::Drop(Held& held)
     CloseAbortively(held.socket);
     held.socket = INVALID_SOCKET;
     held.done = true;
+}
+
+// Server loop: the reply, then the connection's end, drained.
+void OfferServer::ReplyAndClose(SOCKET connection, const BatchReply& reply)
+{
+    SendReplyAndShut(connection, reply);
+    StartClosing(connection);
 }
 
 void OfferServer::StartClosing(SOCKET connection)
@@ -517,8 +504,7 @@ void OfferServer::Answer(uint32_t offerId, bool accepted)
         StartBatch(*held);
         return;
     }
-    SendReplyAndShut(held->socket, Reply(ReplyKind::Refused));
-    StartClosing(held->socket);
+    ReplyAndClose(held->socket, Reply(ReplyKind::Refused));
     held->socket = INVALID_SOCKET;
     held->done = true;
 }
@@ -543,8 +529,7 @@ void OfferServer::StartBatch(Held& held)
         });
     } catch (const std::system_error&) {
         ReportFailure(ServerStep::Thread, 0);
-        SendReplyAndShut(connection, Reply(ReplyKind::Refused));
-        StartClosing(connection);
+        ReplyAndClose(connection, Reply(ReplyKind::Refused));
         return;
     }
     batch_ = batch;
@@ -608,9 +593,8 @@ void OfferServer::BeginStopping()
             Drop(held);
             continue;
         }
-        SendReplyAndShut(held.socket, held.shown ? Reply(ReplyKind::Refused)
-                                                 : Reply(ReplyKind::Stopped, StopCause::ReceiverClosing));
-        StartClosing(held.socket);
+        ReplyAndClose(held.socket, held.shown ? Reply(ReplyKind::Refused)
+                                              : Reply(ReplyKind::Stopped, StopCause::ReceiverClosing));
         held.socket = INVALID_SOCKET;
         held.done = true;
     }

@@ -12,9 +12,5 @@
 
 #include "app/open_file_state.h"
 
-// Opens `path` for reading in order; INVALID_HANDLE_VALUE when it cannot be
-// opened (gone, moved, locked without sharing, a folder).
-HANDLE OpenFileForSending(const std::wstring& path);
-
 // Opens, measures and closes `path`; nothing when it cannot be opened or measured.
 std::optional<FileState> MeasureFile(const std::wstring& path);

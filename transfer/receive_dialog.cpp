@@ -53,12 +53,6 @@ void Answer(RequestAnswer answer)
 
 bool ShowsSentName(const OfferedFile& file) { return file.storedFrom != 0; }
 
-std::wstring DisplayedName(const OfferedFile& file)
-{
-    const std::wstring stored = StoredNameOf(file);
-    return stored.empty() ? file.offered : stored;
-}
-
 int LineHeight(HDC dc)
 {
     TEXTMETRICW metrics = {};
@@ -113,7 +107,7 @@ void DrawOfferRow(const DRAWITEMSTRUCT& item)
         const OfferedFile& file = s_request.offer->files[item.itemID];
         const COLORREF text = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
         SetBkMode(dc, TRANSPARENT);
-        const int line = LineHeight(dc);
+        const int line = s_request.lineHeight;
         RECT area = item.rcItem;
         area.left += ITEM_TEXT_INSET;
         area.right -= ITEM_TEXT_INSET;

@@ -62,11 +62,7 @@ std::wstring WithName(const std::string& text, const Offer& offer, uint32_t file
     std::wstring wide = WideFromCp936(text);
     const size_t mark = wide.find(static_cast<wchar_t>(NAME_MARK));
     if (mark == std::wstring::npos) return wide;
-    std::wstring name;
-    if (fileIndex < offer.files.size()) {
-        const OfferedFile& file = offer.files[fileIndex];
-        name = StoredNameOf(file).empty() ? file.offered : StoredNameOf(file);
-    }
+    const std::wstring name = fileIndex < offer.files.size() ? DisplayedName(offer.files[fileIndex]) : std::wstring();
     return wide.replace(mark, 1, name);
 }
 

@@ -37,7 +37,7 @@ constexpr size_t UNREADABLE_PATH_CHARS = 90;
 struct SendHandle {
     uint32_t lastId = 0;
     std::shared_ptr<OutgoingBatch> running;  // from Send until its end is shown
-    std::thread worker;                      // joined before the next batch and at exit
+    std::thread worker;                      // joined when its end is shown, and at exit
 };
 SendHandle s_send;
 
@@ -145,7 +145,6 @@ void ShowOutcomeBox(const OutgoingBatch& batch, const SendOutcome& outcome)
 void OnSendDone(WPARAM wParam, LPARAM lParam)
 {
     const std::shared_ptr<OutgoingBatch> batch = std::move(s_send.running);
-    s_send.running.reset();
     // The worker posted this as its last act: it leaves at once.
     JoinSendWorker();
     const SendOutcome outcome = UnpackSendOutcome(static_cast<uint64_t>(wParam), static_cast<uint64_t>(lParam));
@@ -167,8 +166,6 @@ void SendFiles()
     }
     MeasuredSelection selection = MeasureSelection(paths);
     if (!selection.unreadable.empty() && !OthersMayGo(selection.unreadable, selection.files.size())) return;
-    // The worker of the last batch posted its end and has left; join it.
-    JoinSendWorker();
     if (!StartSendWorker(MakeBatch(*target, std::move(selection.files))))
         MessageBoxA(g_hMainWnd, TXT_SEND_THREAD_FAILED, TXT_ERROR_TITLE_CN, MB_OK | MB_ICONERROR);
 }

@@ -2,12 +2,9 @@
 // ended. Every function here runs on the send worker's thread.
 #include "transfer/send_worker.h"
 
-// winsock2.h before mstcpip.h, which needs its types.
 #include <winsock2.h>
-#include <mstcpip.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <optional>
 #include <string>
@@ -59,19 +56,8 @@ constexpr ULONGLONG REPLY_LOOK_INTERVAL_MS = 100;
 // before the connection is closed (reset when it has not answered).
 constexpr ULONGLONG STOP_REPLY_WAIT_MS = 1000;
 
-// Keep-alive on the batch's connection: a receiver that vanishes while this
-// side waits (for the other user's answer, or for the reply after the last
-// byte) is found within seconds, not after the system's two hours.
-constexpr ULONG KEEPALIVE_IDLE_MS = 5000;
-constexpr ULONG KEEPALIVE_INTERVAL_MS = 1000;
 
 ULONGLONG Now() { return GetTickCount64(); }
-
-int64_t NowNs()
-{
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Why the stream stopped before its end.
 enum class Halt {
@@ -120,7 +106,7 @@ ReceiverEvidence Evidence(const Worker& w)
     ReceiverEvidence evidence;
     evidence.reading = w.receiverReading;
     evidence.streamBytesSent = w.streamSent;
-    evidence.batchHasData = std::any_of(w.batch.sizes.begin(), w.batch.sizes.end(), [](uint64_t size) { return size != 0; });
+    evidence.batchHasData = w.batch.totalBytes != 0;
     return evidence;
 }
 
@@ -146,7 +132,7 @@ void CountSent(Worker& w, size_t bytes)
 {
     w.streamSent += bytes;
     const uint64_t data = DataSent(w);
-    if (ShouldPostProgress(w.pacer, NowNs(), data == w.batch.totalBytes))
+    if (ShouldPostProgress(w.pacer, SteadyClockNs(), data == w.batch.totalBytes))
         Post(w, WM_SEND_PROGRESS, static_cast<LPARAM>(data));
 }
 
@@ -354,7 +340,7 @@ bool PutFile(Worker& w, uint32_t index)
 {
     const OutgoingFile& measured = w.batch.files[index];
     w.fileStartInPiece = w.filled;
-    const HANDLE file = OpenFileForSending(measured.path);
+    const HANDLE file = OpenFileToRead(measured.path);
     if (file == INVALID_HANDLE_VALUE) return HaltAtFile(w, index, Halt::FileUnreadable);
     const FileCloser closer{file};
     if (!StillAsMeasured(file, measured)) return HaltAtFile(w, index, Halt::FileChanged);
@@ -455,22 +441,6 @@ SendOutcome Ending(SendEnd end)
     return outcome;
 }
 
-// Keep-alive probes after KEEPALIVE_IDLE_MS of silence, one a second. Wine
-// passes both figures to the system's socket (TCP_KEEPIDLE, TCP_KEEPINTVL);
-// where the ioctl is refused, the system's own keep-alive is the fallback.
-void TurnOnKeepAlive(SOCKET socket)
-{
-    tcp_keepalive values = {};
-    values.onoff = 1;
-    values.keepalivetime = KEEPALIVE_IDLE_MS;
-    values.keepaliveinterval = KEEPALIVE_INTERVAL_MS;
-    DWORD returned = 0;
-    if (WSAIoctl(socket, SIO_KEEPALIVE_VALS, &values, sizeof values, nullptr, 0, &returned, nullptr, nullptr) == 0)
-        return;
-    const BOOL on = TRUE;
-    setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
-}
-
 // Waits for a connect under way, in slices, for at most CONNECT_TIMEOUT_MS
 // or until a stop. Nothing when it connected; else how the batch ends.
 std::optional<SendOutcome> AwaitConnect(Worker& w)
@@ -521,7 +491,8 @@ std::optional<SendOutcome> Connect(Worker& w, uint32_t address)
 SendOutcome RunBatch(Worker& w)
 {
     std::optional<uint32_t> address = w.batch.target.address;
-    if (!address) address = ResolveTargetName(w.batch.target.text);
+    if (!address) address = ResolveTargetName(w.batch.target.text, w.batch.stopRequested);
+    if (w.batch.stopRequested) return Ending(SendEnd::UserStopped);
     if (!address) return Ending(SendEnd::TargetNotFound);
     if (std::optional<SendOutcome> failed = Connect(w, *address)) return *failed;
     Post(w, WM_SEND_CONNECTED, static_cast<LPARAM>(*address));
@@ -546,7 +517,7 @@ void RunSendWorker(std::shared_ptr<OutgoingBatch> batch)
         }
     }
     const uint64_t data = DataSent(w);
-    outcome.barPosition = batch->totalBytes == 0 ? 0 : ProgressPosition(batch->totalBytes, std::min(data, batch->totalBytes));
+    outcome.barPosition = ProgressPosition(batch->totalBytes, data);
     uint64_t wParam = 0;
     uint64_t lParam = 0;
     PackSendOutcome(batch->id, outcome, wParam, lParam);

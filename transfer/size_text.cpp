@@ -37,6 +37,8 @@ void AddBytes(ByteTotal& total, uint64_t bytes)
     if (total.low < bytes) ++total.carries;
 }
 
+uint64_t SaturatedBytes(const ByteTotal& total) { return total.carries != 0 ? UINT64_MAX : total.low; }
+
 double ByteTotalValue(const ByteTotal& total)
 {
     return static_cast<double>(total.carries) * TWO_TO_THE_64 + static_cast<double>(total.low);

@@ -13,6 +13,9 @@ struct ByteTotal {
 
 void AddBytes(ByteTotal& total, uint64_t bytes);
 
+// The total, or UINT64_MAX where it passes what 64 bits hold.
+uint64_t SaturatedBytes(const ByteTotal& total);
+
 // The total as a number (exact up to 2^53, three significant digits beyond).
 double ByteTotalValue(const ByteTotal& total);
 

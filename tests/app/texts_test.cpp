@@ -62,10 +62,6 @@ TEST(Texts, StoredAsCodePage936Bytes)
         {TXT_QR_HINT, "\xd3\xc3\xcd\xac\xd2\xbb\xcd\xf8\xc2\xe7\xd6\xd0\xb5\xc4\xca\xd6\xbb\xfa\xc9\xa8\xc3\xe8\xb6\xfe\xce\xac\xc2\xeb\xa3\xac\xbc\xb4\xbf\xc9\xb4\xf2\xbf\xaa\xcf\xc2\xd4\xd8\xd2\xb3"},  // 用同一网络中的手机扫描二维码，即可打开下载页
         {TXT_PAGE_HEADING, "\xce\xc4\xbc\xfe\xc1\xd0\xb1\xed"},                            // 文件列表
         {TXT_SIZE_BYTES, "B"},
-        {TXT_SIZE_KB, "KB"},
-        {TXT_SIZE_MB, "MB"},
-        {TXT_SIZE_GB, "GB"},
-        {TXT_SIZE_TB, "TB"},
         {TXT_ERROR_TITLE, "Error"},
         {TXT_WSASTARTUP_FAILED, "WSAStartup failed"},
         {TXT_REGISTERCLASS_FAILED, "RegisterClass failed"},
