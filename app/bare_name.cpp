@@ -1,14 +1,6 @@
 #include "app/bare_name.h"
 
-namespace {
-
-// Code page 936 (GBK): a lead byte 0x81-0xFE followed by a trail byte
-// 0x40-0x7E or 0x80-0xFE makes one character. A lead byte followed by
-// anything else stands alone, so '/' and '\\' never hide after one.
-bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-bool IsTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE); }
-
-}  // namespace
+#include "app/cp936_bytes.h"
 
 std::wstring BareName(const std::wstring& path)
 {
@@ -21,7 +13,9 @@ std::string BareName(const std::string& path)
     std::string::size_type start = 0;
     for (std::string::size_type i = 0; i < path.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(path[i]);
-        if (IsLeadByte(c) && i + 1 < path.size() && IsTrailByte(static_cast<unsigned char>(path[i + 1]))) {
+        // A lead byte followed by anything but a trail byte stands alone, so
+        // '/' and '\\' never hide after one.
+        if (IsCp936LeadByte(c) && i + 1 < path.size() && IsCp936TrailByte(static_cast<unsigned char>(path[i + 1]))) {
             ++i;
             continue;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/cp936_bytes.h"
 #include "app/gb18030_tables.h"
 
 namespace {
@@ -11,7 +12,6 @@ constexpr uint32_t SUPPLEMENTARY_FIRST_NUMBER = 189000;  // 90 30 81 30
 constexpr char32_t FIRST_SUPPLEMENTARY = 0x10000;
 constexpr char32_t LAST_CODE_POINT = 0x10FFFF;
 
-bool IsByteRange(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 bool IsDigitRange(unsigned char b) { return b >= 0x30 && b <= 0x39; }
 
 uint32_t BmpNumberCount() { return GB18030_BMP_RANGES[GB18030_BMP_RANGE_COUNT].firstNumber; }
@@ -58,7 +58,7 @@ Gb18030FourBytes FourBytesOfNumber(uint32_t number)
 
 }  // namespace
 
-bool StartsGb18030FourBytes(unsigned char b1, unsigned char b2) { return IsByteRange(b1) && IsDigitRange(b2); }
+bool StartsGb18030FourBytes(unsigned char b1, unsigned char b2) { return IsCp936LeadByte(b1) && IsDigitRange(b2); }
 
 std::optional<Gb18030FourBytes> Gb18030FourByteForm(char32_t codePoint)
 {
@@ -72,7 +72,7 @@ std::optional<Gb18030FourBytes> Gb18030FourByteForm(char32_t codePoint)
 
 std::optional<char32_t> CodePointOfGb18030FourBytes(const Gb18030FourBytes& bytes)
 {
-    if (!IsByteRange(bytes[0]) || !IsDigitRange(bytes[1]) || !IsByteRange(bytes[2]) || !IsDigitRange(bytes[3]))
+    if (!IsCp936LeadByte(bytes[0]) || !IsDigitRange(bytes[1]) || !IsCp936LeadByte(bytes[2]) || !IsDigitRange(bytes[3]))
         return std::nullopt;
     const uint32_t number =
         (((bytes[0] - 0x81u) * 10 + (bytes[1] - 0x30u)) * 126 + (bytes[2] - 0x81u)) * 10 + (bytes[3] - 0x30u);

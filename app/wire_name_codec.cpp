@@ -1,13 +1,12 @@
 #include "app/wire_name_codec.h"
 
+#include "app/cp936_bytes.h"
 #include "app/gb18030.h"
 
 namespace {
 
 bool IsLeadSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsTrailSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-bool IsTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE); }
 
 std::string StringOf(const Gb18030FourBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -131,13 +130,13 @@ std::optional<std::vector<WireNamePiece>> SplitWireName(const std::string& bytes
     size_t i = 0;
     while (i < bytes.size()) {
         const unsigned char b = byteAt(i);
-        if (!IsLeadByte(b)) {
+        if (!IsCp936LeadByte(b)) {
             run += bytes[i];
             ++i;
             continue;
         }
         if (i + 1 == bytes.size()) return std::nullopt;
-        if (IsTrailByte(byteAt(i + 1))) {
+        if (IsCp936TrailByte(byteAt(i + 1))) {
             run.append(bytes, i, 2);
             i += 2;
             continue;

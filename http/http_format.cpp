@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 
 #include "app/texts.h"
 
@@ -425,13 +426,31 @@ std::string EntryKey(const std::string& utf8Path)
     return key;
 }
 
+namespace {
+
+// The link of `file`; `nameSeenBefore`: an earlier entry has its bare name.
+std::string LinkOf(const ListedFile& file, bool nameSeenBefore)
+{
+    const std::string plain = "/" + PercentEncode(file.utf8Name);
+    return nameSeenBefore || IsPagePath(plain) ? "/" + file.key + plain : plain;
+}
+
+}  // namespace
+
 std::string PageLink(const std::vector<ListedFile>& files, size_t index)
 {
-    const ListedFile& file = files[index];
-    const std::string plain = "/" + PercentEncode(file.utf8Name);
-    bool repeated = IsPagePath(plain);
-    for (size_t i = 0; i < index && !repeated; ++i) repeated = files[i].utf8Name == file.utf8Name;
-    return repeated ? "/" + file.key + plain : plain;
+    bool seen = false;
+    for (size_t i = 0; i < index && !seen; ++i) seen = files[i].utf8Name == files[index].utf8Name;
+    return LinkOf(files[index], seen);
+}
+
+std::vector<std::string> PageLinks(const std::vector<ListedFile>& files)
+{
+    std::unordered_set<std::string> names;
+    std::vector<std::string> links;
+    links.reserve(files.size());
+    for (const ListedFile& file : files) links.push_back(LinkOf(file, !names.insert(file.utf8Name).second));
+    return links;
 }
 
 int FindRequestedFile(const std::vector<ListedFile>& files, const std::string& requestedName)
@@ -463,9 +482,10 @@ std::string BuildPageBody(const PageTexts& texts, const std::vector<ListedFile>&
 {
     const std::string heading = HtmlEscape(texts.heading);
     std::string page = PAGE_START + heading + PAGE_STYLE + heading + PAGE_LIST_START;
+    const std::vector<std::string> links = PageLinks(files);
     for (size_t i = 0; i < files.size(); ++i) {
         const ListedFile& file = files[i];
-        const std::string link = PageLink(files, i);
+        const std::string& link = links[i];
         const std::string name = HtmlEscape(file.utf8Name);
         page += "<li><a href=\"" + link + "\">" + name + "</a>";
         if (file.size >= 0) page += " (" + ReadableSize(file.size) + ")";

@@ -82,6 +82,10 @@ std::string EntryKey(const std::string& utf8Path);
 // (a listed "index.html"), as "/<key>/<name>". Names are percent-encoded UTF-8.
 std::string PageLink(const std::vector<ListedFile>& files, size_t index);
 
+// The links of all entries, in one pass over the list (PageLink for each
+// entry would compare it with all those before it).
+std::vector<std::string> PageLinks(const std::vector<ListedFile>& files);
+
 // The file that a requested name (the path after its "/") asks for, or -1.
 // "<key>/<name>" asks for the entry of that key and name. Any other name is
 // looked up as plain links always were: decoded, first among the UTF-8 names;

@@ -233,6 +233,7 @@ TEST(PageLink, FirstOfANameKeepsThePlainLinkLaterOnesTheirKey)
     };
     std::vector<std::string> links;
     for (size_t i = 0; i < files.size(); ++i) links.push_back(PageLink(files, i));
+    EXPECT_EQ(PageLinks(files), links);  // what the page uses, in one pass
     EXPECT_EQ(links[0], "/DSC0001.JPG");
     EXPECT_EQ(links[1], "/" + EntryKey("C:\\cam2\\DSC0001.JPG") + "/DSC0001.JPG");
     EXPECT_EQ(links[2], "/a.txt");
