@@ -368,12 +368,14 @@ void OfferServer::CompleteHeader(Held& held, const char* rest, size_t restLength
 // Server loop: data of a waiting offer, read ahead, and how its stream ends.
 void OfferServer::ReadAhead(Held& held)
 {
-    const size_t room = READ_AHEAD_LIMIT - held.readAhead.size();
-    const size_t before = held.readAhead.size();
-    held.readAhead.resize(before + room);
-    const int received = recv(held.socket, held.readAhead.data() + before, static_cast<int>(room), 0);
-    held.readAhead.resize(before + (received > 0 ? static_cast<size_t>(received) : 0));
-    if (received > 0) return;
+    // Into the loop's buffer, then kept: a peer that trickles bytes costs no
+    // more than what it sends.
+    const size_t room = std::min(READ_AHEAD_LIMIT - held.readAhead.size(), chunk_.size());
+    const int received = recv(held.socket, chunk_.data(), static_cast<int>(room), 0);
+    if (received > 0) {
+        held.readAhead.insert(held.readAhead.end(), chunk_.data(), chunk_.data() + received);
+        return;
+    }
     if (received < 0 && WSAGetLastError() == WSAEWOULDBLOCK) return;
     if (received < 0 || EndOfStreamWasReset(held.socket)) {
         Withdraw(held, false);

@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "app/open_file_state.h"
 #include "discovery/target.h"
 
 // A file of the batch as Send measured it.
 struct OutgoingFile {
     std::wstring path;        // as the file list holds it
     std::string wireName;     // its bare name as the header carries it
-    uint64_t size = 0;        // announced in the header
-    uint64_t lastWriteTime = 0;  // FILETIME ticks at Send: a file written since then has changed
+    FileState measured;       // at Send: its size is announced in the header; a file whose
+                              // size or last-write time differs since then has changed
 };
 
 struct OutgoingBatch {

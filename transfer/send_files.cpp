@@ -67,8 +67,7 @@ MeasuredSelection MeasureSelection(const std::vector<std::wstring>& paths)
         OutgoingFile file;
         file.path = path;
         file.wireName = WireNameFromWide(BareName(path));
-        file.size = state->size;
-        file.lastWriteTime = state->lastWriteTime;
+        file.measured = *state;
         selection.files.push_back(std::move(file));
     }
     return selection;
@@ -100,8 +99,8 @@ std::shared_ptr<OutgoingBatch> MakeBatch(SendTarget target, std::vector<Outgoing
     batch->target = std::move(target);
     batch->files = std::move(files);
     for (const OutgoingFile& file : batch->files) {
-        batch->sizes.push_back(file.size);
-        batch->totalBytes += file.size;
+        batch->sizes.push_back(file.measured.size);
+        batch->totalBytes += file.measured.size;
     }
     return batch;
 }

@@ -153,6 +153,17 @@ bool EndsWith(Worker& w, SendEnd end)
 
 bool IsReset(int error) { return error == WSAECONNRESET || error == WSAESHUTDOWN; }
 
+// How the connection ended, by the error a call on it gave.
+PeerEnd PeerEndOf(int error) { return IsReset(error) ? PeerEnd::Reset : PeerEnd::Failed; }
+
+SendOutcome SetupFailed(int error)
+{
+    SendOutcome outcome;
+    outcome.end = SendEnd::SetupFailed;
+    outcome.fileIndex = static_cast<uint32_t>(error);
+    return outcome;
+}
+
 // A receive gave an end of stream: whether the receiver closed in order.
 // Windows reports a reset or a failed keep-alive to the receive itself; Wine
 // reports both as an end of stream, and keeps the cause in SO_ERROR (a
@@ -163,7 +174,7 @@ PeerEnd HowTheStreamEnded(const Worker& w)
     int length = sizeof error;
     if (getsockopt(w.socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == SOCKET_ERROR)
         error = WSAGetLastError();
-    if (error != 0) return IsReset(error) ? PeerEnd::Reset : PeerEnd::Failed;
+    if (error != 0) return PeerEndOf(error);
     if (EndOfStreamWasReset(w.socket)) return PeerEnd::Reset;
     return w.pollSawError ? PeerEnd::Failed : PeerEnd::OrderlyClose;
 }
@@ -184,7 +195,7 @@ bool ReadReplies(Worker& w)
         }
         const int error = got == 0 ? 0 : WSAGetLastError();
         if (got < 0 && error == WSAEWOULDBLOCK) return true;
-        const PeerEnd how = got == 0 ? HowTheStreamEnded(w) : IsReset(error) ? PeerEnd::Reset : PeerEnd::Failed;
+        const PeerEnd how = got == 0 ? HowTheStreamEnded(w) : PeerEndOf(error);
         return EndsWith(w, EndWithoutReply(how, w.everythingSent, Evidence(w)));
     }
 }
@@ -197,12 +208,7 @@ bool WaitOnConnection(Worker& w, bool writable)
     poll.fd = w.socket;
     poll.events = POLLRDNORM | (writable ? POLLWRNORM : 0);
     const int ready = WSAPoll(&poll, 1, WAIT_SLICE_MS);
-    if (ready == SOCKET_ERROR) {
-        SendOutcome outcome;
-        outcome.end = SendEnd::SetupFailed;
-        outcome.fileIndex = static_cast<uint32_t>(WSAGetLastError());
-        return Ends(w, outcome);
-    }
+    if (ready == SOCKET_ERROR) return Ends(w, SetupFailed(WSAGetLastError()));
     if (ready > 0 && (poll.revents & POLLERR) != 0) w.pollSawError = true;
     if (ready > 0 && (poll.revents & (POLLRDNORM | POLLHUP | POLLERR | POLLNVAL)) != 0) return ReadReplies(w);
     return true;
@@ -244,7 +250,7 @@ bool SendPiece(Worker& w)
         if (error != WSAEWOULDBLOCK) {
             // A reply may have come before the connection went: it says more.
             if (!ReadReplies(w)) return false;
-            return EndsWith(w, EndWithoutReply(IsReset(error) ? PeerEnd::Reset : PeerEnd::Failed, false, Evidence(w)));
+            return EndsWith(w, EndWithoutReply(PeerEndOf(error), false, Evidence(w)));
         }
         if (blockedSince == 0) blockedSince = now;
         if (ReceiverReads(w)) {
@@ -282,7 +288,7 @@ bool PutHeader(Worker& w)
 {
     std::vector<TransferFile> files;
     files.reserve(w.batch.files.size());
-    for (const OutgoingFile& file : w.batch.files) files.push_back(TransferFile{file.wireName, file.size});
+    for (const OutgoingFile& file : w.batch.files) files.push_back(TransferFile{file.wireName, file.measured.size});
     const std::vector<std::string> header = BuildTransferHeader(files);
     for (const std::string& field : header) w.headerBytes += field.size();
     for (const std::string& field : header) {
@@ -321,10 +327,10 @@ bool ReadFully(HANDLE file, char* into, DWORD length, bool& failed)
     return true;
 }
 
-bool StillAsMeasured(HANDLE file, const OutgoingFile& measured)
+bool StillAsMeasured(HANDLE file, const OutgoingFile& sent)
 {
     const std::optional<FileState> now = StateOfOpenFile(file);
-    return now && now->size == measured.size && now->lastWriteTime == measured.lastWriteTime;
+    return now && *now == sent.measured;
 }
 
 struct FileCloser {
@@ -338,13 +344,13 @@ struct FileCloser {
 // changed or gives fewer bytes stops the batch here (never padded).
 bool PutFile(Worker& w, uint32_t index)
 {
-    const OutgoingFile& measured = w.batch.files[index];
+    const OutgoingFile& sending = w.batch.files[index];
     w.fileStartInPiece = w.filled;
-    const HANDLE file = OpenFileToRead(measured.path);
+    const HANDLE file = OpenFileToRead(sending.path);
     if (file == INVALID_HANDLE_VALUE) return HaltAtFile(w, index, Halt::FileUnreadable);
     const FileCloser closer{file};
-    if (!StillAsMeasured(file, measured)) return HaltAtFile(w, index, Halt::FileChanged);
-    uint64_t remaining = measured.size;
+    if (!StillAsMeasured(file, sending)) return HaltAtFile(w, index, Halt::FileChanged);
+    uint64_t remaining = sending.measured.size;
     while (remaining != 0) {
         if (StopAsked(w)) return false;
         const DWORD toRead = static_cast<DWORD>(std::min<uint64_t>(w.piece.size() - w.filled, remaining));
@@ -353,7 +359,7 @@ bool PutFile(Worker& w, uint32_t index)
             return HaltAtFile(w, index, failed ? Halt::FileUnreadable : Halt::FileChanged);
         w.filled += toRead;
         remaining -= toRead;
-        if (remaining == 0 && !StillAsMeasured(file, measured)) return HaltAtFile(w, index, Halt::FileChanged);
+        if (remaining == 0 && !StillAsMeasured(file, sending)) return HaltAtFile(w, index, Halt::FileChanged);
         if (w.filled == w.piece.size() && !SendPiece(w)) return false;
     }
     return true;
@@ -369,7 +375,7 @@ bool AwaitReply(Worker& w)
     if (shutdown(w.socket, SD_SEND) == SOCKET_ERROR) {
         const int error = WSAGetLastError();
         if (!ReadReplies(w)) return false;
-        return EndsWith(w, EndWithoutReply(IsReset(error) ? PeerEnd::Reset : PeerEnd::Failed, true, Evidence(w)));
+        return EndsWith(w, EndWithoutReply(PeerEndOf(error), true, Evidence(w)));
     }
     ShowState(w, OutgoingState::WaitingForReply);
     const ULONGLONG lastByte = Now();
@@ -413,7 +419,7 @@ SendOutcome Conclude(Worker& w)
     switch (w.halt) {
     case Halt::StopAsked:
         stopped.end = SendEnd::UserStopped;
-        stopped.fileIndex = w.everythingSent ? static_cast<uint32_t>(w.batch.files.size()) : CurrentFile(w);
+        stopped.fileIndex = CurrentFile(w);  // the number of files once everything went out
         return StopStream(w, stopped);
     case Halt::FileChanged:
     case Halt::FileUnreadable:
@@ -424,14 +430,6 @@ SendOutcome Conclude(Worker& w)
     default:
         return w.outcome;
     }
-}
-
-SendOutcome SetupFailed(int error)
-{
-    SendOutcome outcome;
-    outcome.end = SendEnd::SetupFailed;
-    outcome.fileIndex = static_cast<uint32_t>(error);
-    return outcome;
 }
 
 SendOutcome Ending(SendEnd end)
