@@ -22,6 +22,7 @@ NAME = "fernrechner"
 CHINESE_NAME = "张三的电脑"
 ERROR, NOTICE = "错误", "提示"
 MALFORMED = "“%s”不是有效的目标。请输入对方的 IPv4 地址（如 192.168.1.20）或计算机名，或从列表中选择设备。"
+USER_STOPPED_AT_FIRST = "本批文件停在第 1 个文件“%s”：你取消了发送。"
 NOT_FOUND = "找不到计算机“%s”。请确认计算机名无误、对方已开机并连在网络上，或改为输入对方的 IPv4 地址。"
 
 
@@ -129,8 +130,9 @@ class TypedTargetTest(unittest.TestCase):
     def test_a_name_the_resolver_holds_is_given_up_at_the_bound_and_holds_no_exit(self):
         """The sender asks a name server on its network that never answers
         (the resolver gives up after some 10 s): Send says "not found" after
-        the program's bound, the window answers meanwhile, and the program
-        closes at once although the look-up is still under way."""
+        the program's bound, the window answers meanwhile, 取消 during such a
+        look-up stops the batch, and the program closes at once although
+        look-ups are still under way."""
         silent = self.net.lan.address(99)
         self.sender_host.ip("neigh", "replace", silent, "lladdr", "02:00:00:00:00:63", "dev", "eth0", "nud", "permanent")
         etc = self.sender_host.etc_dir
@@ -158,11 +160,23 @@ class TypedTargetTest(unittest.TestCase):
         self.assertIsNotNone(box)
         self.assertEqual((box["title_text"], box["body_text"]), (ERROR, NOT_FOUND % "slowpc"))
         self.sender.close_msgbox(box)
+
+        # 取消 while the name is looked up stops the batch then, not at the bound.
+        self.sender.command(h.ID_SEND)
+        time.sleep(0.5)
+        cancelled = time.monotonic()
+        self.sender.command(h.ID_SEND)
+        box = self.sender.msgbox()
+        stopped_after = time.monotonic() - cancelled
+        self.assertIsNotNone(box)
+        self.assertEqual((box["title_text"], box["body_text"]), (NOTICE, USER_STOPPED_AT_FIRST % "slow.txt"))
+        self.sender.close_msgbox(box)
         asked = time.monotonic()
         self.assertEqual(self.sender.close(), 0)
         print("name held by the resolver: 'not found' %.1f s after Send (window answered within %.2f s "
               "meanwhile); closed %.1f s after being asked, the look-up still under way" % (
                   took, max(answers), time.monotonic() - asked))
+        print("取消 during the look-up: the stopped box %.1f s later" % stopped_after)
 
 
 if __name__ == "__main__":
